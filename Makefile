@@ -1,0 +1,53 @@
+# The two commands of the README: `make demo` and `make test`. Each installs what it needs first.
+BUILD      ?= build
+WIN32_DIR  := $(BUILD)/win32
+HOST_DIR   := $(BUILD)/host
+BENCH_DIR  := $(BUILD)/bench
+JOBS       ?= $(shell nproc)
+CTEST_JOBS ?= $(JOBS)
+STUB       := $(abspath $(WIN32_DIR)/src/zvsfx.exe)
+UIDRIVER   := $(abspath $(WIN32_DIR)/tests/uidriver/uidriver.exe)
+
+.PHONY: all deps win32 host test demo fuzz bench format clean
+
+all: win32 host
+
+deps:
+	@scripts/install-deps.sh
+
+win32: deps
+	cmake -S . -B $(WIN32_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	    -DCMAKE_BUILD_TYPE=MinSizeRel
+	cmake --build $(WIN32_DIR) -j $(JOBS)
+
+host: deps win32
+	cmake -S . -B $(HOST_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_FUZZ=ON \
+	    -DZV_STUB=$(STUB) -DZV_UIDRIVER=$(UIDRIVER)
+	cmake --build $(HOST_DIR) -j $(JOBS)
+
+# Every test: unit (with ASan and UBSan), Win32 under Wine, end to end, GUI and a short fuzz run.
+test: host
+	cd $(HOST_DIR) && ctest -j $(CTEST_JOBS) --output-on-failure --timeout 900
+
+demo: host
+	scripts/demo.sh $(HOST_DIR)/tools/zvpack/zvpack $(STUB)
+
+# Long fuzzing: FUZZ_SECONDS per target.
+FUZZ_SECONDS ?= 600
+fuzz: host
+	cd $(HOST_DIR) && ctest -L fuzz --output-on-failure --timeout 0 \
+	    -D ZV_FUZZ_SECONDS=$(FUZZ_SECONDS) || true
+	scripts/fuzz-long.sh $(HOST_DIR) $(FUZZ_SECONDS)
+
+bench: deps win32
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCMAKE_BUILD_TYPE=Release -DZV_BENCH=ON -DZV_STUB=$(STUB)
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	scripts/bench.sh $(BENCH_DIR)
+
+format:
+	find src tools tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,18 @@
+// The sub-commands of zvpack. Each takes the arguments after its own name and returns an exit code.
+#pragma once
+
+namespace zvpack {
+
+// Exit codes of the tool, named once.
+enum ExitCode : int {
+    EXIT_OK = 0,      // the command did what was asked
+    EXIT_FAILURE = 1, // an input could not be read, a check failed, an output could not be written
+    EXIT_USAGE = 2,   // the command line was wrong
+};
+
+int RunBuildCommand(int argc, char** argv);   // zvpack build -o OUT.exe [options] INPUT...
+int RunCabCommand(int argc, char** argv);     // zvpack cab -o OUT.cab [--compress METHOD] INPUT...
+int RunListCommand(int argc, char** argv);    // zvpack list FILE
+int RunExtractCommand(int argc, char** argv); // zvpack extract FILE -d DIR
+
+} // namespace zvpack
