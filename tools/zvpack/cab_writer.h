@@ -1,0 +1,132 @@
+// The host-side Microsoft Cabinet writer: builds cabinets (or spanning cabinet sets) in memory.
+//
+// zvpack packs its pieces with it, and the tests use it to make fixtures for the reader: stored and
+// MSZIP folders, several folders, names with folder parts, dates, times and attributes, optional
+// reserve areas, data-block checksums, and sets whose folders, files and data blocks continue from one
+// cabinet into the next. Faults are made by patching the bytes afterwards; the layout record of each
+// cabinet says where its parts lie, and RecomputeDataBlockChecksum repairs a patched block's checksum.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zvpack {
+
+// Compression of a folder's data blocks.
+enum class CabCompression : std::uint8_t {
+    Stored = 0, // each block's payload is its bytes
+    Mszip = 1,  // each block's payload is "CK" and a deflate stream that may refer to the previous block
+};
+
+// File attribute bits of a file entry.
+constexpr std::uint16_t CAB_ATTR_READONLY = 0x01;
+constexpr std::uint16_t CAB_ATTR_HIDDEN = 0x02;
+constexpr std::uint16_t CAB_ATTR_SYSTEM = 0x04;
+constexpr std::uint16_t CAB_ATTR_ARCHIVE = 0x20;
+constexpr std::uint16_t CAB_ATTR_EXECUTE = 0x40;
+
+// Folder index values of file entries that continue across cabinets.
+constexpr std::uint16_t CAB_FOLDER_CONTINUED_FROM_PREV = 0xFFFD;
+constexpr std::uint16_t CAB_FOLDER_CONTINUED_TO_NEXT = 0xFFFE;
+constexpr std::uint16_t CAB_FOLDER_CONTINUED_PREV_AND_NEXT = 0xFFFF;
+
+// Largest uncompressed size of one data block; every block of a folder but its last holds this many.
+constexpr std::uint32_t CAB_BLOCK_SIZE = 32768;
+
+// MS-DOS date and time words.
+constexpr std::uint16_t DosDate(int year, int month, int day) {
+    return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+constexpr std::uint16_t DosTime(int hour, int minute, int second) {
+    return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+// Host time <-> DOS date and time, both in the host's local time. Times before 1980 become
+// 1980-01-01 00:00:00, times after 2107 become 2107-12-31 23:59:58; odd seconds round down.
+void ToDosDateTime(std::time_t t, std::uint16_t& date, std::uint16_t& time);
+std::time_t FromDosDateTime(std::uint16_t date, std::uint16_t time);
+
+struct CabFileSpec {
+    std::string name; // stored as given: 8-bit text, folder parts separated by '\', at most 255 bytes
+    std::vector<std::uint8_t> data;
+    std::uint16_t date = DosDate(2024, 1, 1);
+    std::uint16_t time = DosTime(12, 0, 0);
+    std::uint16_t attributes = CAB_ATTR_ARCHIVE;
+};
+
+struct CabFolderSpec {
+    CabCompression compression = CabCompression::Mszip;
+    // When set, this word is written as the folder's compression type instead of the method's own
+    // (0 or 1); the blocks are still encoded with `compression`. For faults such as unknown methods.
+    std::optional<std::uint16_t> typeWord;
+    std::vector<CabFileSpec> files; // their bytes follow one another in the folder, in this order
+};
+
+struct CabWriterOptions {
+    std::uint16_t setId = 0;
+    std::uint16_t firstIndex = 0; // index of the first cabinet within its set
+
+    // Reserve areas. The reserve flag (header flag bit 2) and the four size bytes are written when
+    // `reserveFlag` is set or any size is not 0. Reserve areas are filled with `reserveFill`.
+    bool reserveFlag = false;
+    std::uint16_t headerReserve = 0;
+    std::uint8_t folderReserve = 0;
+    std::uint8_t dataReserve = 0;
+    std::uint8_t reserveFill = 0;
+
+    bool checksums = true; // data-block checksums; false writes 0 (none)
+
+    int mszipLevel = 6;                       // zlib level 1-9 for MSZIP folders
+    std::uint32_t blockSize = CAB_BLOCK_SIZE; // 1..32768; MSZIP blocks refer back only after full blocks
+
+    // Spanning sets. A new cabinet is begun when the next part would make the current one larger than
+    // `maxCabinetSize` (0: no limit), or when the data-block payload bytes written so far in the set
+    // reach the next of `splitPoints` (ascending offsets into the set's sequence of payload bytes).
+    // A block may be split once between two cabinets. A folder that runs into the next cabinet ends
+    // with the last file that continues there; later files of the same folder start a new folder.
+    std::uint32_t maxCabinetSize = 0;
+    std::vector<std::uint64_t> splitPoints;
+    // Names written as previous/next cabinet and disk names; missing ones default to
+    // "disk<N>.cab" (N = index in the set + 1) and "Disk <N>".
+    std::vector<std::string> cabinetNames;
+    std::vector<std::string> diskNames;
+};
+
+// Where the parts of one written cabinet lie (byte offsets from its start), for tests that patch bytes.
+struct CabinetLayout {
+    std::uint32_t firstFolderEntry = 0;
+    std::vector<std::uint32_t> fileEntries;
+    std::vector<std::uint32_t> dataBlocks; // data block headers, in order, over all folders
+    std::uint8_t dataReserve = 0;          // data reserve size the blocks were written with
+};
+
+struct CabinetSet {
+    std::vector<std::string> names; // the name each cabinet is known by in the set
+    std::vector<std::vector<std::uint8_t>> cabinets;
+    std::vector<CabinetLayout> layouts;
+};
+
+// Writes the folders into one cabinet, or a set when the options ask for splits. Returns false and a
+// one-line reason (e.g. "file name longer than 255 bytes: ...") when the input cannot be written.
+bool WriteCabinetSet(const std::vector<CabFolderSpec>& folders, const CabWriterOptions& options,
+                     CabinetSet& out, std::string& error);
+
+// Convenience for tests: one cabinet (the first of the set); empty when writing failed.
+std::vector<std::uint8_t> MakeCabinet(const std::vector<CabFolderSpec>& folders,
+                                      const CabWriterOptions& options = {});
+
+// The format's checksum: the seed XORed with each 4-byte group (little-endian), then with the 1-3
+// tail bytes taken with the first one most significant.
+std::uint32_t CabChecksum(const std::uint8_t* data, std::size_t size, std::uint32_t seed);
+
+// Checksum of a data block whose header begins at `blockOffset`: over the payload, then over the
+// header from its fifth byte through the data reserve.
+std::uint32_t DataBlockChecksum(const std::uint8_t* cabinet, std::size_t size, std::size_t blockOffset,
+                                std::uint8_t dataReserve);
+// Writes the block's checksum field with DataBlockChecksum (after a test patched the block).
+void RecomputeDataBlockChecksum(std::vector<std::uint8_t>& cabinet, std::size_t blockOffset,
+                                std::uint8_t dataReserve);
+
+} // namespace zvpack
