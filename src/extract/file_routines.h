@@ -1,0 +1,34 @@
+// The program's memory and file routines. The cabinet reader reaches the system only through them,
+// and the rest of the program uses them for its own file access.
+#pragma once
+#include <cstdint>
+
+#include <windows.h>
+
+// FileOpen flags.
+enum FileOpenFlags : int {
+    FILE_OPEN_READ = 0,         // read; the file must exist
+    FILE_OPEN_WRITE = 1,        // write; create always
+    FILE_OPEN_READ_WRITE = 2,   // read and write; open always
+    FILE_OPEN_CREATE = 0x100,   // creation becomes create always
+    FILE_OPEN_TRUNCATE = 0x200, // creation becomes create always
+    FILE_OPEN_BINARY = 0x8000,  // untranslated mode; with it the flags select read and write, open always
+};
+
+void* MemAlloc(std::uint32_t size); // null for size 0 or when the heap is exhausted
+void MemFree(void* block);          // ignores null
+
+// Opens `path` (which it may shorten in place: "C:\\x" becomes "C:\x"). On failure shows the system's
+// error text in a box captioned with the path, in every mode, and returns -1.
+int FileOpen(char* path, int flags, int permission);
+std::uint32_t FileRead(int handle, void* buffer, std::uint32_t count);        // 0 on failure
+std::uint32_t FileWrite(int handle, const void* buffer, std::uint32_t count); // 0 on failure
+int FileClose(int handle);                                                    // 0 on success
+std::int32_t FileSeek(int handle, std::int32_t offset, int origin);           // -1 on failure
+
+// The system's text for GetLastError, trailing white space removed; the previous text when the
+// system has none.
+const char* SystemErrorText();
+
+// The whole file's size (low 32 bits), or 0xFFFFFFFF on failure.
+std::uint32_t FileSize(int handle);

@@ -1,0 +1,32 @@
+// The header's three compressed blobs (extension library, language file, welcome text) and the
+// extension library's entry points.
+#pragma once
+#include <cstdint>
+
+#include <windows.h>
+
+// Record handlers called by the header parser.
+std::int32_t OnExtensionLibraryRecord(const std::uint8_t* payload, std::uint32_t size); // 0 loaded, 1 not
+std::int32_t OnLanguageFileRecord(const std::uint8_t* payload, std::uint32_t size);     // always 0
+std::int32_t OnWelcomeTextRecord(const std::uint8_t* payload, std::uint32_t size);      // 0, or -1
+std::int32_t OnEntryPointMaskRecord(std::uint8_t mask);                                 // 0, or 48
+
+// Unpacks a blob (SZDD-compressed or plain) into `outputPath`: bytes written, or negative on failure.
+std::int32_t ExpandBlob(const char* outputPath, const std::uint8_t* payload, std::uint32_t size);
+
+// The extension library's entry points, null unless resolved.
+using PackageStartupEntry = std::int32_t(WINAPI*)();
+using UnpackFileEntry = std::int32_t(WINAPI*)(const char* path);
+using PackageShutdownEntry = std::int32_t(WINAPI*)();
+
+struct ExtensionLibrary {
+    HMODULE Module;
+    char Path[260];
+    PackageStartupEntry PackageStartup;
+    UnpackFileEntry UnpackFile;
+    PackageShutdownEntry PackageShutdown;
+};
+extern ExtensionLibrary gExtensionLibrary;
+
+// The unpacked language file's path; empty when no language file is loaded.
+extern char gLanguageFilePath[260];

@@ -1,0 +1,110 @@
+// The process entry point and the ending: every run passes once through start-up, the run
+// sequence and the clean-up, and ends with the final status or the command's exit code.
+#include <windows.h>
+
+#include "clean_up.h"
+#include "file_routines.h"
+#include "folder_variables.h"
+#include "header_layout.h"
+#include "language_file.h"
+#include "read_package.h"
+#include "run_sequence.h"
+#include "run_state.h"
+#include "switches.h"
+
+RunState gRunState;
+zv::PackageHeader gPackageHeader;
+
+namespace {
+
+// SW_SHOWDEFAULT is what the program gets when its start-up information carries no show value.
+constexpr DWORD kDefaultShowValue = 10;
+constexpr DWORD kMessageTextSize = 512;
+constexpr DWORD kCaptionSize = 50;
+
+// The command line without the program's own name (quoted or not) and the blanks after it.
+const char* ArgumentText() {
+    const char* p = GetCommandLineA();
+    if (*p == '"') {
+        for (++p; *p && *p != '"'; ++p) {
+        }
+        if (*p) ++p;
+    } else {
+        while (*p && *p != ' ' && *p != '\t') ++p;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    return p;
+}
+
+DWORD StartupShowValue() {
+    STARTUPINFOA info;
+    info.cb = sizeof info;
+    GetStartupInfoA(&info);
+    return (info.dwFlags & STARTF_USESHOWWINDOW) ? info.wShowWindow : kDefaultShowValue;
+}
+
+char* AllocateText(DWORD size) {
+    char* text = static_cast<char*>(MemAlloc(size));
+    if (text) text[0] = 0;
+    return text;
+}
+
+// Steps 1 to 7 of start-up: working texts, folder variables, the rich-text library, the package,
+// the switches.
+std::int32_t StartUp(const char* arguments) {
+    RunState& run = gRunState;
+    run.ScratchText = AllocateText(kScratchTextSize);
+    run.PasswordText = AllocateText(kPasswordTextSize);
+    run.StagingFolder = AllocateText(zv::kPathBufferSize);
+    run.TargetFolder = AllocateText(zv::kPathBufferSize);
+    run.SpaceCheckRoot = AllocateText(zv::kPathBufferSize);
+    if (!run.ScratchText || !run.PasswordText || !run.StagingFolder || !run.TargetFolder || !run.SpaceCheckRoot)
+        return RUN_NO_MEMORY;
+
+    FillFolderVariables();
+    run.RichEditLibrary = LoadLibraryA("RICHED32.DLL");
+
+    char* ownPath = AllocateText(zv::kPathBufferSize);
+    if (!ownPath) return RUN_NO_MEMORY;
+    GetModuleFileNameA(nullptr, ownPath, zv::kPathBufferSize);
+    const std::int32_t status = ReadPackage(ownPath);
+    MemFree(ownPath);
+    if (status != RUN_OK) return status;
+
+    run.OverwritePolicy = 0;
+    if (*arguments) ApplySwitches(arguments);
+    return RUN_OK;
+}
+
+} // namespace
+
+int ShowMessage(HWND owner, unsigned textNumber, unsigned captionNumber, UINT style) {
+    if (gRunState.Silent) return 0;
+    char text[kMessageTextSize];
+    char caption[kCaptionSize];
+    text[0] = caption[0] = 0;
+    if (LanguageFileLoaded()) {
+        ReadLanguageText("Strings", textNumber, text, sizeof text);
+        ReadLanguageText("Strings", captionNumber, caption, sizeof caption);
+    } else {
+        LoadBuiltinText(textNumber, text, sizeof text);
+        LoadBuiltinText(captionNumber, caption, sizeof caption);
+    }
+    // A title of any length replaces the caption whole.
+    const char* shownCaption = gPackageHeader.Title ? gPackageHeader.Title : caption;
+    return MessageBoxA(owner, text, shownCaption, style);
+}
+
+extern "C" void StartProgram() {
+    gRunState.Module = GetModuleHandleA(nullptr);
+    gPackageHeader.ShowCode = StartupShowValue();
+
+    std::int32_t status = StartUp(ArgumentText());
+    if (status == RUN_OK) status = RunSequence();
+
+    if (status != RUN_OK && status > 0 && !gRunState.Cancelled)
+        ShowMessage(GetDesktopWindow(), static_cast<unsigned>(status), CAPTION_ERROR, MB_ICONERROR | MB_OK);
+    const UINT exitCode = status != RUN_OK ? static_cast<UINT>(status) : gRunState.CommandExitCode;
+    CleanUp();
+    ExitProcess(exitCode);
+}
