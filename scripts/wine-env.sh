@@ -1,0 +1,135 @@
+# shellcheck shell=bash
+# Wine and Xvfb for the tests, sourced by test scripts. Each test gets a prefix of its own (a copy of a
+# template made once per build tree), its own X display and its own wineserver, so that tests run in
+# parallel (ctest -j) without seeing each other's windows or files.
+#
+#   source scripts/wine-env.sh
+#   wine_session /path/to/build/wine-template /path/to/work/dir
+#   wine "$WINE_WORK/app.exe" ...            # DISPLAY, WINEPREFIX and a warm wineserver are set
+#   wine_on_exit 'echo more cleanup'         # run at exit, before Wine and Xvfb are stopped
+#
+# wine_session installs an EXIT trap that stops the wineserver (killing whatever is left in the
+# prefix), stops Xvfb and removes the prefix; scripts must not replace it (use wine_on_exit).
+# ZV_KEEP_PREFIX=1 keeps the prefix for a look afterwards.
+
+export WINEDEBUG=-all TZ=UTC LC_ALL=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko install prompts
+unset WINEARCH WINESERVER WINELOADER
+
+# Prints a message to stderr with the time since the session began.
+wine_log() {
+  local now
+  now=$(date +%s.%N)
+  awk -v a="$now" -v b="${_WINE_T0:-$now}" -v m="$*" 'BEGIN { printf "[%6.2fs] %s\n", a - b, m }' >&2
+}
+
+# The Windows name of an absolute Linux path (drive Z: is the Linux root).
+winpath() {
+  local p=$1
+  printf 'Z:%s' "${p//\//\\}"
+}
+
+# wine_template DIR: makes the template prefix once per build tree. Parallel callers wait on a lock;
+# the prefix is built aside and moved into place, so a killed build never leaves half a template.
+wine_template() {
+  local dir=$1 stamp version
+  version=$(wine --version 2>/dev/null)
+  stamp="$dir/.zv-template"
+  mkdir -p "$(dirname "$dir")"
+  (
+    flock -w 300 9 || { echo "wine-env: timeout waiting for the template lock" >&2; exit 1; }
+    [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] && exit 0
+    local tmp="$dir.tmp.$$"
+    rm -rf "$tmp" "$dir"
+    wine_log "building the Wine template $dir ($version)"
+    # No display: nothing may open a window while the template is made.
+    env -u DISPLAY WINEPREFIX="$tmp" timeout 180 wineboot -i </dev/null >/dev/null 2>&1 || {
+      echo "wine-env: wineboot -i failed" >&2
+      WINEPREFIX="$tmp" wineserver -k 2>/dev/null
+      exit 1
+    }
+    local d
+    for d in "$tmp"/drive_c/users/*/*; do # Desktop, Documents ... link to $HOME: make them folders
+      if [ -L "$d" ]; then rm "$d" && mkdir "$d"; fi
+    done
+    _wine_reg() { env -u DISPLAY WINEPREFIX="$tmp" timeout 60 wine reg add "$@" /f </dev/null >/dev/null 2>&1; }
+    _wine_reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 &&
+      _wine_reg 'HKCU\Software\Wine\Explorer' /v Desktop /d Default &&
+      _wine_reg 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 || {
+      echo "wine-env: cannot write the template's registry" >&2
+      WINEPREFIX="$tmp" wineserver -k 2>/dev/null
+      exit 1
+    }
+    WINEPREFIX="$tmp" timeout 60 wineserver -w
+    echo "$version" >"$tmp/.zv-template"
+    mv "$tmp" "$dir"
+    wine_log "template ready"
+  ) 9>"$dir.lock"
+}
+
+# start_xvfb: an X server on a free display; sets DISPLAY and XVFB_PID.
+start_xvfb() {
+  local f
+  f=$(mktemp)
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset 9>"$f" </dev/null >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local _
+  for _ in $(seq 100); do
+    [ -s "$f" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ ! -s "$f" ]; then
+    rm -f "$f"
+    echo "wine-env: Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$(cat "$f")"
+  rm -f "$f"
+}
+
+# wine_prefix DIR: a fresh copy of the template in DIR with a warm wineserver. Wine's services are
+# started here, with their output going nowhere, so that later runs with captured output do not wait
+# for them.
+wine_prefix() {
+  export WINEPREFIX=$1
+  rm -rf "$WINEPREFIX"
+  cp -a "$WINE_TEMPLATE" "$WINEPREFIX" || return 1
+  wineserver -p || return 1
+  timeout 60 wine wineboot </dev/null >/dev/null 2>&1
+}
+
+# wine_down: ends every Windows process of the prefix and the wineserver.
+wine_down() {
+  [ -n "${WINEPREFIX:-}" ] || return 0
+  wineserver -k 2>/dev/null
+  timeout 10 wineserver -w 2>/dev/null
+  return 0
+}
+
+_wine_exit_hooks=()
+wine_on_exit() { _wine_exit_hooks+=("$1"); }
+
+_wine_session_end() {
+  local rc=$? h
+  for h in "${_wine_exit_hooks[@]}"; do eval "$h" || true; done
+  wine_down
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  if [ -n "${WINEPREFIX:-}" ] && [ "${ZV_KEEP_PREFIX:-0}" != 1 ]; then rm -rf "$WINEPREFIX"; fi
+  exit "$rc"
+}
+
+# wine_session TEMPLATE WORKDIR: template (made if needed), X display, prefix WORKDIR/prefix and a
+# warm wineserver; everything is torn down at exit. Sets WINE_WORK=WORKDIR.
+wine_session() {
+  _WINE_T0=$(date +%s.%N)
+  export WINE_TEMPLATE=$1 WINE_WORK=$2
+  mkdir -p "$WINE_WORK"
+  trap _wine_session_end EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  wine_template "$WINE_TEMPLATE" || return 1
+  start_xvfb || return 1
+  wine_prefix "$WINE_WORK/prefix" || { echo "wine-env: cannot make the prefix" >&2; return 1; }
+  wine_log "prefix ready on display $DISPLAY"
+}
