@@ -5,9 +5,9 @@ namespace zvpack {
 
 // Exit codes of the tool, named once.
 enum ExitCode : int {
-    EXIT_OK = 0,      // the command did what was asked
-    EXIT_FAILURE = 1, // an input could not be read, a check failed, an output could not be written
-    EXIT_USAGE = 2,   // the command line was wrong
+    kExitOk = 0,      // the command did what was asked
+    kExitFailure = 1, // an input could not be read, a check failed, an output could not be written
+    kExitUsage = 2,   // the command line was wrong
 };
 
 int RunBuildCommand(int argc, char** argv);   // zvpack build -o OUT.exe [options] INPUT...

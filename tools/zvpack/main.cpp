@@ -22,7 +22,7 @@ constexpr Command kCommands[] = {
 int PrintUsage(FILE* out) {
     std::fputs("usage: zvpack COMMAND [ARGS]\n", out);
     for (const Command& c : kCommands) std::fprintf(out, "  zvpack %s\n", c.usage);
-    return zvpack::EXIT_USAGE;
+    return zvpack::kExitUsage;
 }
 
 } // namespace
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return PrintUsage(stderr);
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         PrintUsage(stdout);
-        return zvpack::EXIT_OK;
+        return zvpack::kExitOk;
     }
     for (const Command& c : kCommands)
         if (!std::strcmp(argv[1], c.name)) return c.run(argc - 2, argv + 2);
