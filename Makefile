@@ -36,8 +36,6 @@ demo: host
 # Long fuzzing: FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 600
 fuzz: host
-	cd $(HOST_DIR) && ctest -L fuzz --output-on-failure --timeout 0 \
-	    -D ZV_FUZZ_SECONDS=$(FUZZ_SECONDS) || true
 	scripts/fuzz-long.sh $(HOST_DIR) $(FUZZ_SECONDS)
 
 bench: deps win32
