@@ -1,0 +1,204 @@
+// Guards the cabinet writer's own output: set layouts really continue files, folders and blocks across
+// cabinets; reserves, checksums and MSZIP history are written as asked; bad inputs are refused.
+// (Whether real extractors accept the output is checked in interop_test.cpp.)
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "cab_parse.h"
+#include "cab_writer.h"
+#include "cabinet_checksum.h"
+#include "test_support.h"
+#include "writer_cases.h"
+
+namespace {
+
+using namespace zvpack;
+using zvtest::File;
+using zvtest::Folder;
+using zvtest::Mszip;
+using zvtest::Opt;
+using zvtest::ParseCabinet;
+using zvtest::RandomBytes;
+using zvtest::Stored;
+using zvtest::TextBytes;
+using zvtest::WriterCase;
+
+// The set cases must really contain what they are meant to exercise.
+TEST(CabWriter, SetsContinueFilesFoldersAndBlocksAcrossCabinets) {
+    std::map<std::string, WriterCase> byName;
+    for (WriterCase& c : zvtest::WriterCases())
+        byName.emplace(c.name, std::move(c));
+    const WriterCase& bySplit = byName.at("set by split points: stored file across three cabinets");
+    CabinetSet set;
+    std::string error;
+    ASSERT_TRUE(WriteCabinetSet(bySplit.folders, bySplit.options, set, error)) << error;
+    ASSERT_EQ(set.cabinets.size(), 3u);
+    std::vector<zvtest::ParsedCabinet> cabs;
+    for (const auto& bytes : set.cabinets)
+        cabs.push_back(ParseCabinet(bytes));
+    for (const auto& c : cabs)
+        ASSERT_TRUE(c.ok);
+    // Cabinet 1: a.bin whole, big.bin continues; the payload ends at byte 20500 of the set, inside a
+    // block, which is therefore split.
+    ASSERT_EQ(cabs[0].files.size(), 2u);
+    EXPECT_EQ(cabs[0].files[0].folder, 0);
+    EXPECT_EQ(cabs[0].files[1].folder, CAB_FOLDER_CONTINUED_TO_NEXT);
+    EXPECT_EQ(cabs[0].flags, 2);
+    EXPECT_EQ(cabs[0].nextName, "disk2.cab");
+    EXPECT_EQ(cabs[0].blocks[0].back().uncompressed, 0);
+    EXPECT_EQ(cabs[0].blocks[0].back().payload, 500);
+    // Cabinet 2 holds only the middle of big.bin.
+    ASSERT_EQ(cabs[1].files.size(), 1u);
+    EXPECT_EQ(cabs[1].files[0].name, "big.bin");
+    EXPECT_EQ(cabs[1].files[0].folder, CAB_FOLDER_CONTINUED_PREV_AND_NEXT);
+    EXPECT_EQ(cabs[1].flags, 3);
+    EXPECT_EQ(cabs[1].prevName, "disk1.cab");
+    // Cabinet 3: big.bin ends the continued folder; b.bin starts a new folder of the same method.
+    ASSERT_EQ(cabs[2].files.size(), 3u);
+    EXPECT_EQ(cabs[2].files[0].folder, CAB_FOLDER_CONTINUED_FROM_PREV);
+    EXPECT_EQ(cabs[2].files[1].name, "b.bin");
+    EXPECT_EQ(cabs[2].files[1].folder, 1);
+    EXPECT_EQ(cabs[2].files[1].offset, 0u);
+    EXPECT_EQ(cabs[2].files[2].folder, 2);
+    ASSERT_EQ(cabs[2].folders.size(), 3u);
+    EXPECT_EQ(cabs[2].folders[1].type, 0);
+    EXPECT_EQ(cabs[2].flags, 1);
+    EXPECT_EQ(set.layouts[0].dataBlocks.size(), cabs[0].blocks[0].size());
+
+    const WriterCase& bySize = byName.at("set by size: mszip history across cabinets");
+    ASSERT_TRUE(WriteCabinetSet(bySize.folders, bySize.options, set, error)) << error;
+    for (const auto& bytes : set.cabinets) {
+        EXPECT_LE(bytes.size(), bySize.options.maxCabinetSize);
+        const auto c = ParseCabinet(bytes);
+        EXPECT_EQ(c.setId, 0x1234);
+        EXPECT_EQ(c.size, bytes.size());
+    }
+}
+
+TEST(CabWriter, ReservesAndChecksumsAreWrittenAsAsked) {
+    const std::vector<CabFolderSpec> folders = {Folder(Mszip, {File("a.txt", TextBytes(40000, 1))})};
+    struct Case {
+        bool flag;
+        std::uint16_t header;
+        std::uint8_t folder, data;
+        bool checksums;
+        std::uint16_t expectFlags;
+    };
+    for (const Case& k : {Case{false, 0, 0, 0, true, 0}, Case{true, 0, 0, 0, true, 4},
+                          Case{false, 0, 0, 5, false, 4}, Case{false, 300, 1, 255, true, 4}}) {
+        CabWriterOptions o;
+        o.reserveFlag = k.flag;
+        o.headerReserve = k.header;
+        o.folderReserve = k.folder;
+        o.dataReserve = k.data;
+        o.checksums = k.checksums;
+        o.reserveFill = 0xA5;
+        CabinetSet set;
+        std::string error;
+        ASSERT_TRUE(WriteCabinetSet(folders, o, set, error)) << error;
+        const auto c = ParseCabinet(set.cabinets[0]);
+        ASSERT_TRUE(c.ok);
+        EXPECT_EQ(c.flags, k.expectFlags);
+        EXPECT_EQ(c.headerReserve, k.header);
+        EXPECT_EQ(c.dataReserve, k.data);
+        ASSERT_EQ(c.blocks[0].size(), 2u);
+        const auto& layout = set.layouts[0];
+        for (std::size_t i = 0; i < layout.dataBlocks.size(); ++i) {
+            const std::uint32_t stored = c.blocks[0][i].checksum;
+            if (!k.checksums) {
+                EXPECT_EQ(stored, 0u);
+                continue;
+            }
+            EXPECT_EQ(stored, DataBlockChecksum(set.cabinets[0].data(), set.cabinets[0].size(),
+                                                layout.dataBlocks[i], layout.dataReserve));
+        }
+    }
+}
+
+TEST(CabWriter, RecomputedChecksumFollowsAPatch) {
+    CabinetSet set;
+    std::string error;
+    ASSERT_TRUE(WriteCabinetSet({Folder(Stored, {File("a", TextBytes(100, 1))})}, {}, set, error));
+    auto& cab = set.cabinets[0];
+    const std::size_t block = set.layouts[0].dataBlocks[0];
+    const std::uint32_t before = ParseCabinet(cab).blocks[0][0].checksum;
+    cab[block + 8] ^= 1;
+    RecomputeDataBlockChecksum(cab, block, 0);
+    const std::uint32_t after = ParseCabinet(cab).blocks[0][0].checksum;
+    EXPECT_EQ(before ^ after, 1u); // the first payload byte is the low byte of the first group
+}
+
+TEST(CabWriter, ChecksumMatchesTheFormatAndTheReader) {
+    const std::string abcde = "abcde";
+    const auto* p = reinterpret_cast<const std::uint8_t*>(abcde.data());
+    EXPECT_EQ(CabChecksum(p, 3, 0), 0x00616263u);
+    EXPECT_EQ(CabChecksum(p, 4, 0), 0x64636261u);
+    EXPECT_EQ(CabChecksum(p, 5, 0), 0x64636204u);
+    for (std::size_t n = 0; n < 40; ++n) {
+        const auto data = RandomBytes(n, static_cast<std::uint32_t>(n));
+        EXPECT_EQ(CabChecksum(data.data(), n, 0x9E3779B9u),
+                  CabinetChecksum(data.data(), static_cast<std::uint32_t>(n), 0x9E3779B9u));
+    }
+}
+
+TEST(CabWriter, MszipBlocksReferToThePreviousBlock) {
+    // The second block repeats the second half of the first: with the first block as history it
+    // shrinks to almost nothing.
+    auto data = RandomBytes(CAB_BLOCK_SIZE, 1);
+    data.insert(data.end(), data.begin() + CAB_BLOCK_SIZE / 2, data.end());
+    CabinetSet set;
+    std::string error;
+    ASSERT_TRUE(WriteCabinetSet({Folder(Mszip, {File("twice.bin", data)})}, {}, set, error));
+    const auto c = ParseCabinet(set.cabinets[0]);
+    ASSERT_EQ(c.blocks[0].size(), 2u);
+    EXPECT_LE(c.blocks[0][0].payload, CAB_BLOCK_SIZE + 7); // never more than one stored deflate block
+    EXPECT_LT(c.blocks[0][1].payload, 200);
+}
+
+TEST(CabWriter, RefusesWhatCannotBeWritten) {
+    struct Case {
+        const char* what;
+        std::vector<CabFolderSpec> folders;
+        CabWriterOptions options;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"long name", {Folder(Stored, {File(std::string(256, 'n'), {})})}, {}, "file name must be 1 to 255"},
+        {"empty name", {Folder(Stored, {File("", {})})}, {}, "file name must be 1 to 255"},
+        {"tiny cabinets",
+         {Folder(Stored, {File("a", RandomBytes(100, 1))})},
+         Opt([](CabWriterOptions& o) { o.maxCabinetSize = 60; }),
+         "cabinet size too small"},
+        {"block over three cabinets",
+         {Folder(Stored, {File("a", RandomBytes(3000, 1))})},
+         Opt([](CabWriterOptions& o) {
+             o.splitPoints = {100, 200};
+         }),
+         "more than two cabinets"},
+        {"block size", {}, Opt([](CabWriterOptions& o) { o.blockSize = 32769; }), "block size"},
+    };
+    for (const Case& c : cases) {
+        CabinetSet set;
+        std::string error;
+        EXPECT_FALSE(WriteCabinetSet(c.folders, c.options, set, error)) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    }
+    CabinetSet set;
+    std::string error;
+    EXPECT_TRUE(WriteCabinetSet({Folder(Stored, {File(std::string(255, 'n'), {})})}, {}, set, error))
+        << error;
+}
+
+TEST(CabWriter, DosDateTimeRoundTripsInLocalTime) {
+    std::uint16_t date, time;
+    const std::time_t t = FromDosDateTime(DosDate(2023, 6, 15), DosTime(13, 45, 30));
+    ToDosDateTime(t, date, time);
+    EXPECT_EQ(date, DosDate(2023, 6, 15));
+    EXPECT_EQ(time, DosTime(13, 45, 30));
+    ToDosDateTime(0, date, time); // 1970 lies before the DOS epoch
+    EXPECT_EQ(date, DosDate(1980, 1, 1));
+    EXPECT_EQ(time, 0);
+}
+
+} // namespace
