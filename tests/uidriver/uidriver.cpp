@@ -8,6 +8,8 @@
 // error.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <tlhelp32.h>
 
 #include <cctype>
@@ -718,6 +720,7 @@ int Driver::Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    _setmode(_fileno(stdout), _O_BINARY); // lines end in LF, as the shell scripts reading them expect
     Driver driver;
     return driver.Run(argc, argv);
 }

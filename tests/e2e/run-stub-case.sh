@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Runs one row of a case table (message-cases.txt) against the stub under Wine on a private X display
+# and prefix: makes the package, starts it, checks every message box it shows (caption and text, in
+# order) with uidriver, answers each with OK, and checks the exit code. Screenshots of every window go
+# to the artefacts folder as NAME-N.png (NAME-failure.png of the whole screen when a case fails).
+#
+#   run-stub-case.sh --table FILE --case NAME --stub zvsfx.exe --uidriver uidriver.exe
+#                    [--zvpack zvpack] [--template DIR] [--work DIR] [--artifacts DIR]
+#
+# Exit code: 0 pass, 1 fail, 77 skipped (a needed program or zvpack option is missing).
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+table="" case_name="" stub="" uidriver="" zvpack="" template="" work="" artifacts=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --table) table=$2 ;;
+    --case) case_name=$2 ;;
+    --stub) stub=$2 ;;
+    --uidriver) uidriver=$2 ;;
+    --zvpack) zvpack=$2 ;;
+    --template) template=$2 ;;
+    --work) work=$2 ;;
+    --artifacts) artifacts=$2 ;;
+    *) echo "run-stub-case: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift 2 || { echo "run-stub-case: $1 needs a value" >&2; exit 2; }
+done
+[ -n "$table" ] && [ -n "$case_name" ] || { echo "run-stub-case: --table and --case are needed" >&2; exit 2; }
+for f in "$stub" "$uidriver"; do
+  if [ -z "$f" ] || [ ! -f "$f" ]; then echo "SKIP $case_name: '$f' is not built"; exit 77; fi
+done
+template=${template:-$root/build/wine-template}
+work=${work:-$(mktemp -d)}
+artifacts=${artifacts:-$root/build/host/artifacts/screenshots}
+mkdir -p "$artifacts"
+# shellcheck source=../../scripts/wine-env.sh
+source "$root/scripts/wine-env.sh"
+
+fail() {
+  echo "FAIL $case_name: $*"
+  if [ -n "${XVFB_PID:-}" ]; then import -window root "$artifacts/$case_name-failure.png" 2>/dev/null; fi
+  for f in driver.out driver.err stub.out; do
+    [ -s "$work/$f" ] && { echo "--- $f"; cat "$work/$f"; }
+  done
+  exit 1
+}
+
+# The row: name | package | args | launch | exit | windows
+row=$(awk -v n="$case_name" -F' *[|] *' '$1 == n { print; exit }' "$table")
+[ -n "$row" ] || { echo "run-stub-case: no case '$case_name' in $table" >&2; exit 2; }
+IFS=$'\x1f' read -r _ package args launch want_exit windows < <(
+  awk -F' *[|] *' -v OFS=$'\x1f' '{ sub(/[ \t]+$/, ""); $1 = $1; print }' <<<"$row")
+[ "$args" = "-" ] && args=""
+
+# --- the package
+mkdir -p "$work"
+rm -rf "${work:?}/prefix" "$work"/*.exe "$work"/shot-*.bmp "$work"/*.out "$work"/*.err
+pkg_name="$case_name.exe"
+pkg="$work/$pkg_name"
+eval "set -- $package"
+kind=$1
+shift
+case $kind in
+  stub) cp "$stub" "$pkg" ;;
+  raw)
+    cp "$stub" "$pkg"
+    hex=$(printf '%s' "$*" | tr -d ' ')
+    [[ $hex =~ ^([0-9a-fA-F]{2})*$ ]] || fail "bad hex '$*'"
+    # shellcheck disable=SC2059 # the format is the bytes
+    printf "$(sed 's/../\\x&/g' <<<"$hex")" >>"$pkg"
+    ;;
+  zvpack)
+    if [ -z "$zvpack" ] || [ ! -x "$zvpack" ]; then echo "SKIP $case_name: zvpack is not built"; exit 77; fi
+    help=$("$zvpack" build --help 2>&1)
+    for a in "$@"; do
+      case $a in
+        --*) grep -q -- "${a%%=*}" <<<"$help" || { echo "SKIP $case_name: zvpack build has no $a"; exit 77; } ;;
+      esac
+    done
+    zargs=()
+    for a in "$@"; do zargs+=("${a//\{fixtures\}/$here/fixtures}"); done
+    "$zvpack" build -o "$pkg" --stub "$stub" "${zargs[@]}" >"$work/zvpack.out" 2>&1 ||
+      fail "zvpack build failed: $(cat "$work/zvpack.out")"
+    ;;
+  *) fail "unknown package kind '$kind'" ;;
+esac
+
+# --- expectations: one caption and one text per window
+pkg_win=$(winpath "$pkg")
+pkg_win_escaped=$(sed 's/\\/\\\\/g' <<<"$pkg_win") # as uidriver prints it
+want_captions=() want_texts=()
+if [ -n "$windows" ]; then
+  rest="$windows ;; "
+  while [ -n "$rest" ]; do
+    item=${rest%% ;; *}
+    rest=${rest#* ;; }
+    [ -n "$item" ] || continue
+    c=${item%% => *} t=${item#* => }
+    want_captions+=("${c//\{path\}/"$pkg_win_escaped"}")
+    want_texts+=("${t//\{path\}/"$pkg_win_escaped"}")
+  done
+fi
+if [[ $want_exit == -* ]]; then want_exit=$((want_exit + 4294967296)); fi
+
+# --- Wine
+wine_session "$template" "$work" || fail "no Wine session"
+art_win=$(winpath "$work")
+
+actions=(timeout 20)
+case $launch in
+  wine) filter=(class=#32770 "exe=$pkg_name") ;;
+  locked)
+    filter=(class=#32770)
+    actions+=(start-suspended "\"$pkg_win\" $args" lock "$pkg_win" resume)
+    ;;
+  *) fail "unknown launch '$launch'" ;;
+esac
+for i in "${!want_captions[@]}"; do
+  actions+=(wait "${filter[@]}" dump shot "$art_win\\shot-$((i + 1)).bmp" press 1 waitgone)
+done
+[ "$launch" = locked ] || [ ${#want_captions[@]} -gt 0 ] && actions+=(waitexit)
+
+wine_log "running $case_name"
+stub_pid=""
+if [ "$launch" = wine ]; then
+  # shellcheck disable=SC2086 # args are words
+  wine "$pkg" $args >"$work/stub.out" 2>&1 &
+  stub_pid=$!
+fi
+if [ ${#actions[@]} -gt 2 ]; then
+  timeout 90 wine "$uidriver" "${actions[@]}" >"$work/driver.out" 2>"$work/driver.err"
+  driver_rc=$?
+else
+  driver_rc=0
+fi
+wine_rc=""
+if [ -n "$stub_pid" ]; then
+  for _ in $(seq 300); do kill -0 "$stub_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$stub_pid" 2>/dev/null && { import -window root "$artifacts/$case_name-failure.png" 2>/dev/null; wineserver -k; }
+  wait "$stub_pid"
+  wine_rc=$?
+fi
+wine_log "done"
+
+# --- screenshots, kept whatever the outcome
+for f in "$work"/shot-*.bmp; do
+  [ -f "$f" ] || continue
+  n=${f##*/shot-}
+  convert "$f" "$artifacts/$case_name-${n%.bmp}.png" 2>/dev/null || cp "$f" "$artifacts/$case_name-$n"
+done
+
+# --- checks
+problems=()
+mapfile -t captions < <(awk -F'\t' '$1 == "caption" { print $6 }' "$work/driver.out" 2>/dev/null)
+mapfile -t texts < <(awk -F'\t' '$1 == "caption" { if (n++) print t; t = "" } $1 == "65535" { t = $6 }
+                                 END { if (n) print t }' "$work/driver.out" 2>/dev/null)
+for i in "${!want_captions[@]}"; do
+  if [ "$i" -ge "${#captions[@]}" ]; then
+    problems+=("window $((i + 1)) never came: want '${want_captions[$i]}' => '${want_texts[$i]}'")
+    break
+  fi
+  [ "${captions[$i]}" = "${want_captions[$i]}" ] ||
+    problems+=("window $((i + 1)) caption '${captions[$i]}', want '${want_captions[$i]}'")
+  [ "${want_texts[$i]}" = "*" ] || [ "${texts[$i]}" = "${want_texts[$i]}" ] ||
+    problems+=("window $((i + 1)) text '${texts[$i]}', want '${want_texts[$i]}'")
+done
+[ "$driver_rc" = 0 ] || problems+=("uidriver failed ($driver_rc)")
+got_exit=$(awk -F'\t' '$1 == "exit" { print $2 }' "$work/driver.out" 2>/dev/null)
+if [ -n "$got_exit" ] && [ "$got_exit" != "$want_exit" ]; then problems+=("exit code $got_exit, want $want_exit"); fi
+if [ -n "$wine_rc" ]; then
+  want_low=$((want_exit & 255))
+  [ "$want_low" = 0 ] && [ "$want_exit" != 0 ] && want_low=1 # Wine reports a non-zero code as non-zero
+  [ "$wine_rc" = "$want_low" ] || problems+=("wine exit status $wine_rc, want $want_low")
+fi
+if grep -q Unhandled "$work/stub.out" 2>/dev/null; then problems+=("the stub crashed"); fi
+
+[ ${#problems[@]} -eq 0 ] || fail "$(printf '%s; ' "${problems[@]}")"
+echo "PASS $case_name: ${#want_captions[@]} window(s), exit ${got_exit:-$wine_rc}"
