@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# make bench: the benchmark binaries of the release build, then whole-cabinet extraction throughput
+# (MB/s of uncompressed output) of `zvpack extract` against cabextract on the same MSZIP cabinet of a
+# mixed corpus (text, source code, binaries), median of RUNS runs each, in the same run.
+set -euo pipefail
+build=$1
+runs=${RUNS:-5}
+zvpack=$build/tools/zvpack/zvpack
+work=${BENCH_WORK:-$build/bench-work}
+mkdir -p "$work"
+
+while IFS= read -r b; do
+  echo "== $(basename "$b")"
+  "$b" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true
+done < <(find "$build/bench" -type f -perm -u+x -name '*bench*' | sort)
+
+corpus=$work/corpus
+if [ ! -f "$work/corpus.done" ]; then
+  echo "== making the mixed corpus in $corpus"
+  rm -rf "$corpus" && mkdir -p "$corpus/text" "$corpus/source" "$corpus/binary"
+  # Text and source: documentation and headers; binaries: shared libraries. About 24 MiB of each.
+  copy_until() { # copy_until DEST MAX_BYTES FIND_ARGS...: copies regular files until MAX_BYTES
+    local dest=$1 max=$2 total=0 n=0 f size
+    shift 2
+    while IFS= read -r -d '' f; do
+      size=$(stat -c %s "$f")
+      [ "$size" -gt 0 ] || continue
+      cp "$f" "$dest/$n-$(basename "$f")" 2>/dev/null || continue
+      total=$((total + size)) n=$((n + 1))
+      [ "$total" -ge "$max" ] && break
+    done < <(find "$@" -type f -print0 2>/dev/null | sort -z)
+  }
+  copy_until "$corpus/text" $((24 << 20)) /usr/share/doc /usr/share/common-licenses /usr/share/perl5 \( -name '*.txt' -o -name 'copyright' -o -name '*.pm' -o -name '*.html' \)
+  copy_until "$corpus/source" $((24 << 20)) /usr/include /usr/src /usr/lib/python3 \( -name '*.h' -o -name '*.hpp' -o -name '*.py' -o -name '*.c' -o -name '*.cc' \)
+  copy_until "$corpus/binary" $((24 << 20)) /usr/lib/x86_64-linux-gnu /usr/bin -name '*.so*'
+  touch "$work/corpus.done"
+fi
+bytes=$(du -sb "$corpus" | cut -f1)
+echo "corpus: $((bytes >> 20)) MiB in $(find "$corpus" -type f | wc -l) files"
+"$zvpack" cab -o "$work/corpus.cab" --compress mszip "$corpus"
+echo "cabinet: $(($(stat -c %s "$work/corpus.cab") >> 20)) MiB"
+
+median_seconds() { # median_seconds CMD...: runs CMD $runs times into a fresh folder, prints the median
+  local times=() t0 t1 out=$work/out
+  for _ in $(seq "$runs"); do
+    rm -rf "$out" && mkdir -p "$out"
+    t0=$(date +%s.%N)
+    "$@" >/dev/null
+    t1=$(date +%s.%N)
+    times+=("$(echo "$t1 - $t0" | bc -l)")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)], a[1], a[NR] }'
+}
+report() { # report NAME MEDIAN MIN MAX
+  awk -v n="$1" -v m="$2" -v lo="$3" -v hi="$4" -v b="$bytes" \
+    'BEGIN { printf "%-22s %8.1f MB/s  (median %.3f s, min %.3f s, max %.3f s)\n", n, b / m / 1e6, m, lo, hi }'
+}
+read -r zm zlo zhi < <(median_seconds "$zvpack" extract "$work/corpus.cab" -d "$work/out")
+read -r cm clo chi < <(median_seconds cabextract -q -d "$work/out" "$work/corpus.cab")
+report "zvpack extract" "$zm" "$zlo" "$zhi"
+report "cabextract" "$cm" "$clo" "$chi"
+awk -v a="$zm" -v b="$cm" 'BEGIN { printf "zvpack / cabextract speed: %.2fx\n", b / a }'
+rm -rf "$work/out"
