@@ -1,11 +1,20 @@
 // Small file helpers for zvpack.
 #include "host_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace zvpack {
+
+namespace fs = std::filesystem;
 
 void ReportError(const std::string& subject, const std::string& what) {
     std::fprintf(stderr, "zvpack: %s: %s\n", subject.c_str(), what.c_str());
@@ -24,7 +33,8 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
     out.clear();
     std::uint8_t chunk[65536];
     std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        out.insert(out.end(), chunk, chunk + n);
     bool ok = !std::ferror(f);
     if (!ok) ReportSystemError(path, "cannot read");
     std::fclose(f);
@@ -41,6 +51,239 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& da
     if (std::fclose(f) != 0) ok = false;
     if (!ok) ReportSystemError(path, "cannot write");
     return ok;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Inputs
+
+namespace {
+
+bool AddInputFile(const std::string& path, const std::string& name, std::vector<CabFileSpec>& files) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        ReportSystemError(path, "cannot read");
+        return false;
+    }
+    if (name.size() > CAB_MAX_NAME) {
+        ReportError(path, "stored name \"" + name + "\" is longer than 255 bytes");
+        return false;
+    }
+    CabFileSpec f;
+    f.name = name;
+    if (!ReadWholeFile(path, f.data)) return false;
+    ToDosDateTime(st.st_mtime, f.date, f.time);
+    f.attributes = CAB_ATTR_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR)) f.attributes |= CAB_ATTR_READONLY;
+    files.push_back(std::move(f));
+    return true;
+}
+
+bool AddInputFolder(const std::string& root, std::vector<CabFileSpec>& files) {
+    std::vector<std::pair<std::string, std::string>> found; // stored name, path
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        std::string name = it->path().lexically_relative(root).generic_string();
+        std::replace(name.begin(), name.end(), '/', '\\');
+        found.emplace_back(name, it->path().string());
+    }
+    if (ec) {
+        errno = ec.value();
+        ReportSystemError(root, "cannot read folder");
+        return false;
+    }
+    std::sort(found.begin(), found.end());
+    for (const auto& [name, path] : found)
+        if (!AddInputFile(path, name, files)) return false;
+    return true;
+}
+
+} // namespace
+
+bool CollectInputFiles(const std::vector<std::string>& inputs, std::vector<CabFileSpec>& files) {
+    for (const std::string& input : inputs) {
+        struct stat st;
+        if (stat(input.c_str(), &st) != 0) {
+            ReportSystemError(input, "cannot read");
+            return false;
+        }
+        const bool ok = S_ISDIR(st.st_mode) ? AddInputFolder(input, files)
+                                            : AddInputFile(input, fs::path(input).filename().string(), files);
+        if (!ok) return false;
+    }
+    // Two inputs must not be stored under one name; extractors compare names without case.
+    std::vector<std::pair<std::string, std::size_t>> names;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string key = files[i].name;
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        names.emplace_back(key, i);
+    }
+    std::sort(names.begin(), names.end());
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (names[i].first == names[i - 1].first) {
+            ReportError(files[names[i].second].name, "two inputs would be stored under this name");
+            return false;
+        }
+    return true;
+}
+
+bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, const std::string& subject,
+                 std::vector<std::uint8_t>& cabinet) {
+    // File offsets within a folder are 32-bit: a new folder starts before one would pass 4 GiB.
+    constexpr std::uint64_t kMaxFolder = 0xFFFFFFFFu;
+    const CabCompression method = compress == "none" ? CabCompression::Stored : CabCompression::Mszip;
+    std::vector<CabFolderSpec> folders(1);
+    std::uint64_t inFolder = 0;
+    for (CabFileSpec& f : files) {
+        if (inFolder + f.data.size() > kMaxFolder && !folders.back().files.empty()) {
+            folders.emplace_back();
+            inFolder = 0;
+        }
+        inFolder += f.data.size();
+        folders.back().compression = method;
+        folders.back().files.push_back(std::move(f));
+    }
+    folders.back().compression = method;
+    CabinetSet set;
+    std::string error;
+    if (!WriteCabinetSet(folders, {}, set, error)) {
+        ReportError(subject, error);
+        return false;
+    }
+    cabinet = std::move(set.cabinets.front());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reader callbacks
+
+namespace {
+
+std::string g_lastCabinet;
+
+void* HostAllocate(std::uint32_t size) {
+    return std::malloc(size ? size : 1);
+}
+void HostRelease(void* block) {
+    std::free(block);
+}
+
+std::int32_t HostOpen(char* path, std::int32_t, std::int32_t) {
+    g_lastCabinet = path;
+    return ::open(path, O_RDONLY | O_CLOEXEC);
+}
+
+std::uint32_t HostRead(std::int32_t handle, void* buffer, std::uint32_t count) {
+    std::uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(handle, static_cast<char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::uint32_t>(n);
+    }
+    return done;
+}
+
+std::uint32_t HostWrite(std::int32_t handle, const void* buffer, std::uint32_t count) {
+    std::uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(handle, static_cast<const char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::uint32_t>(n);
+    }
+    return done;
+}
+
+std::int32_t HostClose(std::int32_t handle) {
+    return ::close(handle);
+}
+
+std::int32_t HostSeek(std::int32_t handle, std::int32_t offset, std::int32_t origin) {
+    const int whence = origin == CABINET_SEEK_CUR   ? SEEK_CUR
+                       : origin == CABINET_SEEK_END ? SEEK_END
+                                                    : SEEK_SET;
+    const off_t at = ::lseek(handle, offset, whence);
+    return at < 0 || at > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(at);
+}
+
+} // namespace
+
+const CabinetCallbacks kHostCabinetCallbacks = {HostAllocate, HostRelease, HostOpen, HostRead,
+                                                HostWrite,    HostClose,   HostSeek};
+
+const std::string& CabinetFileOpened() {
+    return g_lastCabinet;
+}
+
+const char* CabinetErrorText(std::int32_t code) {
+    static const char* const kTexts[] = {
+        "No error",
+        "Missing cabinet file!",
+        "Input file is not a cabinet.",
+        "Bad cabinet version.",
+        "Corrupt cabinet file!",
+        "Memory allocation failure!",
+        "Invalid file compression type!",
+        "CRC failure.",
+        "System error during decompression",
+        "Reserve sizes differ between cabinets",
+        "Incorrect cabinet file selected",
+        "The package decompression has been cancelled.",
+    };
+    if (code < 0 || code >= static_cast<std::int32_t>(sizeof kTexts / sizeof *kTexts)) return "Unknown error";
+    return kTexts[code];
+}
+
+HostCabinetReader::HostCabinetReader() {
+    const CabinetCallbacks& c = kHostCabinetCallbacks;
+    reader_ = CabinetCreate(c.allocate, c.release, c.open, c.read, c.write, c.close, c.seek, 1, &error_);
+}
+
+HostCabinetReader::~HostCabinetReader() {
+    if (reader_) CabinetDestroy(reader_);
+}
+
+bool HostCabinetReader::Copy(const std::string& path, CabinetNotify notify, void* user) {
+    if (!reader_) return false;
+    // The reader joins a folder part that ends with a separator and a name.
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    g_lastCabinet = path;
+    return CabinetCopy(reader_, name.c_str(), folder.c_str(), 0, notify, nullptr, user);
+}
+
+void HostCabinetReader::ReportReaderError(const std::string& path) const {
+    // A missing cabinet is named by the path the reader tried; other faults by the cabinet in hand.
+    const std::string& subject = g_lastCabinet.empty() ? path : g_lastCabinet;
+    ReportError(subject, CabinetErrorText(error_.code));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Progress
+
+LinePrinter::LinePrinter() : terminal_(isatty(STDOUT_FILENO) != 0) {}
+LinePrinter::~LinePrinter() {
+    Clear();
+}
+
+void LinePrinter::Status(const std::string& text) {
+    if (!terminal_) return;
+    // Redraw in place: carriage return, the text cut to a modest width, then clear to the line's end.
+    std::string line = text.size() > 100 ? "..." + text.substr(text.size() - 97) : text;
+    std::printf("\r%s\x1b[K", line.c_str());
+    std::fflush(stdout);
+    shown_ = true;
+}
+
+void LinePrinter::Clear() {
+    if (!shown_) return;
+    std::printf("\r\x1b[K");
+    std::fflush(stdout);
+    shown_ = false;
 }
 
 } // namespace zvpack

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cab_writer.h"
+#include "cabinet_reader.h"
+
 namespace zvpack {
 
 // Prints `zvpack: <subject>: <what>` to stderr.
@@ -14,5 +17,55 @@ void ReportSystemError(const std::string& subject, const std::string& what);
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out);
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& data);
+
+// Reads the files named by `inputs` for a cabinet: a file is stored under its own name, a folder
+// with everything below it under the paths relative to it ('\'-separated, sorted by name). Each
+// keeps its modification time (as a local DOS date and time) and its attributes: archive, and
+// read-only when the owner may not write it.
+bool CollectInputFiles(const std::vector<std::string>& inputs, std::vector<CabFileSpec>& files);
+
+// Packs files into one cabinet with `compress` ("none" or "mszip"), starting a new folder before a
+// folder would pass 4 GiB. `subject` names the output in messages.
+bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, const std::string& subject,
+                 std::vector<std::uint8_t>& cabinet);
+
+// The cabinet reader's memory and file callbacks on the host: the heap and POSIX file descriptors.
+// CabinetFileOpened() is the path of the cabinet the reader opened last, for messages.
+extern const CabinetCallbacks kHostCabinetCallbacks;
+const std::string& CabinetFileOpened();
+// The text of a reader error code (1 to 11).
+const char* CabinetErrorText(std::int32_t code);
+
+// One reader context over the host callbacks. Copy() reads the cabinet at `path` (folder part and
+// name split for the reader); on failure the reader's error stays in error() and nothing is printed,
+// so that a notification receiver that already reported the fault is not contradicted.
+// ReportReaderError() prints `zvpack: <cabinet being read>: <reader error text>`.
+class HostCabinetReader {
+  public:
+    HostCabinetReader();
+    ~HostCabinetReader();
+    HostCabinetReader(const HostCabinetReader&) = delete;
+    HostCabinetReader& operator=(const HostCabinetReader&) = delete;
+    bool Copy(const std::string& path, CabinetNotify notify, void* user);
+    const CabinetError& error() const { return error_; }
+    void ReportReaderError(const std::string& path) const;
+
+  private:
+    CabinetError error_{};
+    CabinetReader* reader_ = nullptr;
+};
+
+// One line of progress that redraws itself in place on a terminal and prints nothing otherwise.
+class LinePrinter {
+  public:
+    LinePrinter();
+    ~LinePrinter();
+    void Status(const std::string& text);
+    void Clear(); // removes the line, before a message or when done
+
+  private:
+    bool terminal_;
+    bool shown_ = false;
+};
 
 } // namespace zvpack

@@ -1,0 +1,51 @@
+// zvpack cab: packs files and folders into one plain cabinet.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "host_files.h"
+
+namespace zvpack {
+namespace {
+
+constexpr const char* kCabUsage = "usage: zvpack cab -o OUT.cab [--compress none|mszip] INPUT...\n"
+                                  "  INPUT is a file (stored under its name) or a folder (stored with the\n"
+                                  "  paths of its files below it)\n";
+
+int Usage(const char* complaint) {
+    if (complaint) std::fprintf(stderr, "zvpack: cab: %s\n", complaint);
+    std::fputs(kCabUsage, complaint ? stderr : stdout);
+    return complaint ? kExitUsage : kExitOk;
+}
+
+} // namespace
+
+int RunCabCommand(int argc, char** argv) {
+    std::string output, compress = "mszip";
+    std::vector<std::string> inputs;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") return Usage(nullptr);
+        if (a == "-o" || a == "--compress") {
+            if (i + 1 >= argc) return Usage(("option " + a + " needs a value").c_str());
+            (a == "-o" ? output : compress) = argv[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Usage(("unknown option " + a).c_str());
+        } else {
+            inputs.push_back(a);
+        }
+    }
+    if (output.empty()) return Usage("no output file (-o OUT.cab)");
+    if (compress != "none" && compress != "mszip") return Usage("--compress takes none or mszip");
+    if (inputs.empty()) return Usage("no inputs");
+
+    std::vector<CabFileSpec> files;
+    std::vector<std::uint8_t> cabinet;
+    if (!CollectInputFiles(inputs, files) || !PackCabinet(std::move(files), compress, output, cabinet) ||
+        !WriteWholeFile(output, cabinet))
+        return kExitFailure;
+    return kExitOk;
+}
+
+} // namespace zvpack

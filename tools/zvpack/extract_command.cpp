@@ -1,0 +1,215 @@
+// zvpack extract: extracts a cabinet, or a set from its first cabinet on, through our own reader.
+//
+// Each cabinet of a set is copied in turn with one reader context: a copy extracts the files that
+// start in its cabinet and follows a file that runs on into the next cabinet; the next copy then
+// passes over the continued entries (the reader reports them as partial files) and extracts the
+// rest. The set is walked through the next-cabinet name of each cabinet's header, in the folder of
+// the first cabinet.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "commands.h"
+#include "host_files.h"
+
+namespace zvpack {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kExtractUsage =
+    "usage: zvpack extract FILE.cab [-d DIR]\n"
+    "  extracts the cabinet (and the following cabinets of its set) into DIR\n"
+    "  (default: the current folder)\n";
+
+int Usage(const char* complaint) {
+    if (complaint) std::fprintf(stderr, "zvpack: extract: %s\n", complaint);
+    std::fputs(kExtractUsage, complaint ? stderr : stdout);
+    return complaint ? kExitUsage : kExitOk;
+}
+
+struct Extraction {
+    std::string target;      // the target folder
+    std::string cabinet;     // the cabinet whose copy is running, for messages
+    bool reported = false;   // a fault was already reported: the reader's error 11 follows from it
+    bool infoSeen = false;   // the first cabinet-info notification of this copy was seen
+    std::string nextCabinet; // the next cabinet named by the cabinet this copy began with
+    std::string output;      // the file being written
+    std::uint32_t outputSize = 0;
+    unsigned files = 0;
+    std::uint64_t bytes = 0;
+    LinePrinter progress;
+
+    void Fail(const std::string& subject, const std::string& what, bool system) {
+        progress.Clear();
+        if (system)
+            ReportSystemError(subject, what);
+        else
+            ReportError(subject, what);
+        reported = true;
+    }
+};
+
+// The host path under the target folder for a stored name, or false when the name is absolute, has
+// a drive letter or a ".." part, and so would reach outside the target folder.
+bool OutputPath(const std::string& target, const std::string& stored, std::string& path) {
+    if (stored.empty() || stored[0] == '\\' || stored[0] == '/') return false;
+    if (stored.size() >= 2 && stored[1] == ':') return false;
+    path = target;
+    bool any = false;
+    std::size_t start = 0;
+    while (start <= stored.size()) {
+        std::size_t end = stored.find_first_of("\\/", start);
+        if (end == std::string::npos) end = stored.size();
+        const std::string part = stored.substr(start, end - start);
+        if (part == "..") return false;
+        if (!part.empty() && part != ".") {
+            path += "/" + part;
+            any = true;
+        }
+        start = end + 1;
+    }
+    return any;
+}
+
+std::int32_t OpenOutput(Extraction& x, const std::string& stored) {
+    std::string path;
+    if (!OutputPath(x.target, stored, path)) {
+        x.Fail(x.cabinet, "refusing stored name \"" + stored + "\": it leads outside the target folder",
+               false);
+        return -1;
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    if (ec) {
+        errno = ec.value();
+        x.Fail(fs::path(path).parent_path().string(), "cannot create folder", true);
+        return -1;
+    }
+    // An earlier copy may be read-only, or a link: replace it rather than write through it.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        x.Fail(path, "cannot replace", true);
+        return -1;
+    }
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd == 0) { // 0 would tell the reader to pass the file over
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        close(fd);
+        fd = moved;
+    }
+    if (fd < 0) {
+        x.Fail(path, "cannot create", true);
+        return -1;
+    }
+    x.output = path;
+    x.progress.Status(stored);
+    return fd;
+}
+
+// Gives the file its stored time (local time) and, for the read-only attribute, drops write permission.
+std::int32_t CloseOutput(Extraction& x, const CabinetNotification& n) {
+    bool ok = true;
+    const timespec times[2] = {{0, UTIME_NOW}, {FromDosDateTime(n.date, n.time), 0}};
+    if (futimens(n.fileHandle, times) != 0) ok = false;
+    struct stat st;
+    if (ok && (n.attributes & CAB_ATTR_READONLY) &&
+        (fstat(n.fileHandle, &st) != 0 || fchmod(n.fileHandle, st.st_mode & 07555) != 0))
+        ok = false;
+    if (!ok) {
+        x.Fail(x.output, "cannot set time or attributes", true);
+        close(n.fileHandle);
+        return 0;
+    }
+    if (close(n.fileHandle) != 0) {
+        x.Fail(x.output, "cannot write", true);
+        return 0;
+    }
+    ++x.files;
+    x.bytes += x.outputSize;
+    return 1;
+}
+
+std::int32_t OnExtractNotify(std::int32_t kind, CabinetNotification* n) {
+    auto& x = *static_cast<Extraction*>(n->user);
+    switch (kind) {
+    case CAB_NOTE_CABINET_INFO:
+        if (!x.infoSeen) x.nextCabinet = n->text1 ? n->text1 : "";
+        x.infoSeen = true;
+        return 0;
+    case CAB_NOTE_COPY_FILE:
+        x.outputSize = static_cast<std::uint32_t>(n->size);
+        return OpenOutput(x, n->text1);
+    case CAB_NOTE_CLOSE_FILE:
+        return CloseOutput(x, *n);
+    case CAB_NOTE_NEXT_CABINET:
+        // A failed attempt is not retried: the same cabinet would be tried again.
+        if (n->errorCode != 0) {
+            x.Fail(std::string(n->text3) + n->text1, CabinetErrorText(n->errorCode), false);
+            return -1;
+        }
+        x.progress.Status(std::string("next cabinet ") + n->text1);
+        return 0;
+    default: // partial files are passed over, enumeration goes on unchanged
+        return 0;
+    }
+}
+
+} // namespace
+
+int RunExtractCommand(int argc, char** argv) {
+    std::string path, target;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") return Usage(nullptr);
+        if (a == "-d") {
+            if (i + 1 >= argc) return Usage("option -d needs a value");
+            target = argv[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Usage(("unknown option " + a).c_str());
+        } else if (!path.empty()) {
+            return Usage("give one cabinet");
+        } else {
+            path = a;
+        }
+    }
+    if (path.empty()) return Usage("no cabinet given");
+    if (target.empty()) target = ".";
+
+    Extraction x;
+    x.target = target;
+    HostCabinetReader reader;
+    const std::string folder =
+        fs::path(path).has_parent_path() ? fs::path(path).parent_path().string() + "/" : "";
+    std::set<std::string> seen;
+    std::string cabinet = path;
+    for (;;) {
+        seen.insert(cabinet);
+        x.cabinet = cabinet;
+        x.infoSeen = false;
+        x.nextCabinet.clear();
+        if (!reader.Copy(cabinet, OnExtractNotify, &x)) {
+            x.progress.Clear();
+            if (!x.reported) reader.ReportReaderError(cabinet);
+            return kExitFailure;
+        }
+        if (x.nextCabinet.empty()) break;
+        cabinet = folder + x.nextCabinet;
+        if (seen.count(cabinet)) {
+            x.Fail(cabinet, "the cabinet set names this cabinet twice", false);
+            return kExitFailure;
+        }
+    }
+    x.progress.Clear();
+    std::printf("%u file%s, %" PRIu64 " bytes extracted into %s\n", x.files, x.files == 1 ? "" : "s", x.bytes,
+                target.c_str());
+    return kExitOk;
+}
+
+} // namespace zvpack
