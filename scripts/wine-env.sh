@@ -53,13 +53,15 @@ wine_template() {
       if [ -L "$d" ]; then rm "$d" && mkdir "$d"; fi
     done
     _wine_reg() { env -u DISPLAY WINEPREFIX="$tmp" timeout 60 wine reg add "$@" /f </dev/null >/dev/null 2>&1; }
-    _wine_reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 &&
+    # A crash must not open winedbg's dialog; the virtual desktop draws captions and lets processes
+    # end at once (no window manager runs here).
+    if ! { _wine_reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 &&
       _wine_reg 'HKCU\Software\Wine\Explorer' /v Desktop /d Default &&
-      _wine_reg 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 || {
+      _wine_reg 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768; }; then
       echo "wine-env: cannot write the template's registry" >&2
       WINEPREFIX="$tmp" wineserver -k 2>/dev/null
       exit 1
-    }
+    fi
     WINEPREFIX="$tmp" timeout 60 wineserver -w
     echo "$version" >"$tmp/.zv-template"
     mv "$tmp" "$dir"
@@ -84,19 +86,38 @@ start_xvfb() {
     echo "wine-env: Xvfb did not start" >&2
     return 1
   fi
-  export DISPLAY=":$(cat "$f")"
+  DISPLAY=":$(cat "$f")"
+  export DISPLAY
   rm -f "$f"
 }
 
 # wine_prefix DIR: a fresh copy of the template in DIR with a warm wineserver. Wine's services are
 # started here, with their output going nowhere, so that later runs with captured output do not wait
 # for them.
+#
+# As root the copy is an overlay mount on the template (instant, copy-on-write; the template is never
+# written); elsewhere, or with ZV_WINE_OVERLAY=0, it is a plain copy (589 MB, about a second).
 wine_prefix() {
   export WINEPREFIX=$1
-  rm -rf "$WINEPREFIX"
-  cp -a "$WINE_TEMPLATE" "$WINEPREFIX" || return 1
-  wineserver -p || return 1
+  _wine_prefix_remove "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  if [ "${ZV_WINE_OVERLAY:-1}" = 1 ] && [ "$(id -u)" = 0 ] && mkdir -p "$WINEPREFIX.upper" "$WINEPREFIX.work" &&
+    mount -t overlay overlay -o "lowerdir=$WINE_TEMPLATE,upperdir=$WINEPREFIX.upper,workdir=$WINEPREFIX.work" \
+      "$WINEPREFIX" 2>/dev/null; then
+    :
+  else
+    rm -rf "$WINEPREFIX.upper" "$WINEPREFIX.work"
+    cp -a "$WINE_TEMPLATE/." "$WINEPREFIX" || return 1
+  fi
+  wineserver -p </dev/null >/dev/null 2>&1 || return 1
   timeout 60 wine wineboot </dev/null >/dev/null 2>&1
+}
+
+# Removes a prefix made by wine_prefix, mounted or copied.
+_wine_prefix_remove() {
+  local p=$1
+  if mountpoint -q "$p" 2>/dev/null; then umount "$p" 2>/dev/null || umount -l "$p"; fi
+  rm -rf "$p" "$p.upper" "$p.work"
 }
 
 # wine_down: ends every Windows process of the prefix and the wineserver.
@@ -110,12 +131,27 @@ wine_down() {
 _wine_exit_hooks=()
 wine_on_exit() { _wine_exit_hooks+=("$1"); }
 
+# A process outside the test's process tree that tidies up when the test is killed (a ctest timeout
+# kills the script without running its traps, and the persistent wineserver would stay for ever).
+_wine_watchdog() {
+  setsid bash -c '
+    while kill -0 "$1" 2>/dev/null; do sleep 1; done
+    [ -d "$2" ] || exit 0
+    WINEPREFIX="$2" wineserver -k
+    kill "$3"
+    sleep 1
+    if mountpoint -q "$2"; then umount "$2" || umount -l "$2"; fi
+    rm -rf "$2" "$2.upper" "$2.work"' _ "$$" "$WINEPREFIX" "${XVFB_PID:-0}" </dev/null >/dev/null 2>&1 &
+  _WINE_WATCHDOG_PID=$!
+}
+
 _wine_session_end() {
   local rc=$? h
+  [ -n "${_WINE_WATCHDOG_PID:-}" ] && kill "$_WINE_WATCHDOG_PID" 2>/dev/null
   for h in "${_wine_exit_hooks[@]}"; do eval "$h" || true; done
   wine_down
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-  if [ -n "${WINEPREFIX:-}" ] && [ "${ZV_KEEP_PREFIX:-0}" != 1 ]; then rm -rf "$WINEPREFIX"; fi
+  if [ -n "${WINEPREFIX:-}" ] && [ "${ZV_KEEP_PREFIX:-0}" != 1 ]; then _wine_prefix_remove "$WINEPREFIX"; fi
   exit "$rc"
 }
 
@@ -131,5 +167,6 @@ wine_session() {
   wine_template "$WINE_TEMPLATE" || return 1
   start_xvfb || return 1
   wine_prefix "$WINE_WORK/prefix" || { echo "wine-env: cannot make the prefix" >&2; return 1; }
+  _wine_watchdog
   wine_log "prefix ready on display $DISPLAY"
 }

@@ -27,7 +27,10 @@ while [ $# -gt 0 ]; do
   esac
   shift 2 || { echo "run-stub-case: $1 needs a value" >&2; exit 2; }
 done
-[ -n "$table" ] && [ -n "$case_name" ] || { echo "run-stub-case: --table and --case are needed" >&2; exit 2; }
+if [ -z "$table" ] || [ -z "$case_name" ]; then
+  echo "run-stub-case: --table and --case are needed" >&2
+  exit 2
+fi
 for f in "$stub" "$uidriver"; do
   if [ -z "$f" ] || [ ! -f "$f" ]; then echo "SKIP $case_name: '$f' is not built"; exit 77; fi
 done
