@@ -129,19 +129,37 @@ wine_log "running $case_name"
 stub_pid=""
 if [ "$launch" = wine ]; then
   # shellcheck disable=SC2086 # args are words
-  wine "$pkg" $args >"$work/stub.out" 2>&1 &
+  wine "$pkg" $args </dev/null >"$work/stub.out" 2>&1 &
   stub_pid=$!
 fi
+driver_rc=0
+early_end=""
 if [ ${#actions[@]} -gt 2 ]; then
-  timeout 90 wine "$uidriver" "${actions[@]}" >"$work/driver.out" 2>"$work/driver.err"
+  timeout 90 wine "$uidriver" "${actions[@]}" </dev/null >"$work/driver.out" 2>"$work/driver.err" &
+  driver_pid=$!
+  # A stub that ends without the windows the driver waits for would cost the driver's whole timeout.
+  ended_for=0
+  while kill -0 "$driver_pid" 2>/dev/null; do
+    if [ -n "$stub_pid" ] && ! kill -0 "$stub_pid" 2>/dev/null; then
+      ended_for=$((ended_for + 1))
+      if [ "$ended_for" -ge 30 ]; then
+        early_end="the stub ended before all its windows were seen"
+        kill "$driver_pid" 2>/dev/null
+        break
+      fi
+    fi
+    sleep 0.1
+  done
+  wait "$driver_pid"
   driver_rc=$?
-else
-  driver_rc=0
 fi
 wine_rc=""
 if [ -n "$stub_pid" ]; then
   for _ in $(seq 300); do kill -0 "$stub_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$stub_pid" 2>/dev/null && { import -window root "$artifacts/$case_name-failure.png" 2>/dev/null; wineserver -k; }
+  if kill -0 "$stub_pid" 2>/dev/null; then
+    import -window root "$artifacts/$case_name-failure.png" 2>/dev/null
+    wineserver -k
+  fi
   wait "$stub_pid"
   wine_rc=$?
 fi
@@ -169,6 +187,7 @@ for i in "${!want_captions[@]}"; do
   [ "${want_texts[$i]}" = "*" ] || [ "${texts[$i]}" = "${want_texts[$i]}" ] ||
     problems+=("window $((i + 1)) text '${texts[$i]}', want '${want_texts[$i]}'")
 done
+[ -z "$early_end" ] || problems+=("$early_end")
 [ "$driver_rc" = 0 ] || problems+=("uidriver failed ($driver_rc)")
 got_exit=$(awk -F'\t' '$1 == "exit" { print $2 }' "$work/driver.out" 2>/dev/null)
 if [ -n "$got_exit" ] && [ "$got_exit" != "$want_exit" ]; then problems+=("exit code $got_exit, want $want_exit"); fi
@@ -177,7 +196,7 @@ if [ -n "$wine_rc" ]; then
   [ "$want_low" = 0 ] && [ "$want_exit" != 0 ] && want_low=1 # Wine reports a non-zero code as non-zero
   [ "$wine_rc" = "$want_low" ] || problems+=("wine exit status $wine_rc, want $want_low")
 fi
-if grep -q Unhandled "$work/stub.out" 2>/dev/null; then problems+=("the stub crashed"); fi
+if cat "$work/stub.out" "$work/driver.err" 2>/dev/null | grep -q Unhandled; then problems+=("the stub crashed"); fi
 
 [ ${#problems[@]} -eq 0 ] || fail "$(printf '%s; ' "${problems[@]}")"
 echo "PASS $case_name: ${#want_captions[@]} window(s), exit ${got_exit:-$wine_rc}"

@@ -32,7 +32,7 @@ check() {
   local want=()
   while [ "$1" != -- ]; do want+=("$1"); shift; done
   shift
-  timeout 60 wine "$driver" timeout 10 "$@" >"$work/$name.out" 2>"$work/$name.err"
+  timeout 60 wine "$driver" timeout 10 "$@" </dev/null >"$work/$name.out" 2>"$work/$name.err"
   local rc=$? problems=""
   [ "$rc" = "$want_rc" ] || problems+="uidriver exit $rc, want $want_rc; "
   local line at=0 n
@@ -108,7 +108,7 @@ check unlocked_exe 0 "65535${TAB}Static${TAB}1${TAB}1${TAB}-${TAB}fine" "exit${T
   start "$T openself box Opened fine" wait title=Opened dump press 1 waitexit
 
 # Started by the shell: the driver follows it by exe name; Wine passes the exit code's low byte.
-wine "$work/uitarget.exe" box Shell started exit 300 >"$work/shell.out" 2>&1 &
+wine "$work/uitarget.exe" box Shell started exit 300 </dev/null >"$work/shell.out" 2>&1 &
 wp=$!
 check follow_by_exe 0 "exit${TAB}300" -- wait exe=uitarget.exe class=#32770 press 1 waitexit
 wait "$wp"
