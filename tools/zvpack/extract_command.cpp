@@ -42,6 +42,7 @@ struct Extraction {
     bool infoSeen = false;   // the first cabinet-info notification of this copy was seen
     std::string nextCabinet; // the next cabinet named by the cabinet this copy began with
     std::string output;      // the file being written
+    bool writing = false;    // `output` is open: the reader has not finished it
     std::uint32_t outputSize = 0;
     unsigned files = 0;
     std::uint64_t bytes = 0;
@@ -109,12 +110,14 @@ std::int32_t OpenOutput(Extraction& x, const std::string& stored) {
         return -1;
     }
     x.output = path;
+    x.writing = true;
     x.progress.Status(stored);
     return fd;
 }
 
 // Gives the file its stored time (local time) and, for the read-only attribute, drops write permission.
 std::int32_t CloseOutput(Extraction& x, const CabinetNotification& n) {
+    x.writing = false;
     bool ok = true;
     const timespec times[2] = {{0, UTIME_NOW}, {FromDosDateTime(n.date, n.time), 0}};
     if (futimens(n.fileHandle, times) != 0) ok = false;
@@ -149,6 +152,10 @@ std::int32_t OnExtractNotify(std::int32_t kind, CabinetNotification* n) {
     case CAB_NOTE_CLOSE_FILE:
         return CloseOutput(x, *n);
     case CAB_NOTE_NEXT_CABINET:
+        if (!*n->text1) {
+            x.Fail(x.cabinet, "a folder goes on past the last cabinet of the set", false);
+            return -1;
+        }
         // A failed attempt is not retried: the same cabinet would be tried again.
         if (n->errorCode != 0) {
             x.Fail(std::string(n->text3) + n->text1, CabinetErrorText(n->errorCode), false);
@@ -197,6 +204,8 @@ int RunExtractCommand(int argc, char** argv) {
         if (!reader.Copy(cabinet, OnExtractNotify, &x)) {
             x.progress.Clear();
             if (!x.reported) reader.ReportReaderError(cabinet);
+            // The reader closed the file it was writing; what it wrote of it is not the file.
+            if (x.writing) unlink(x.output.c_str());
             return kExitFailure;
         }
         if (x.nextCabinet.empty()) break;

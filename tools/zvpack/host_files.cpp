@@ -170,9 +170,41 @@ void HostRelease(void* block) {
     std::free(block);
 }
 
+// Cabinets of a set name each other as the tool that made them spelled the names, often in another
+// case than the files have on a case-sensitive file system: a name that is not found is looked up
+// again without regard to case in its folder.
+std::string FindIgnoringCase(const std::string& path) {
+    const fs::path p(path);
+    const std::string wanted = p.filename().string();
+    std::error_code ec;
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == wanted.size() &&
+            std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return it->path().string();
+    }
+    return {};
+}
+
 std::int32_t HostOpen(char* path, std::int32_t, std::int32_t) {
     g_lastCabinet = path;
-    return ::open(path, O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        const std::string other = FindIgnoringCase(path);
+        if (!other.empty()) fd = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    // A folder opens for reading too, but is no cabinet file.
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
 }
 
 std::uint32_t HostRead(std::int32_t handle, void* buffer, std::uint32_t count) {
