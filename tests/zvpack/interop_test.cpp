@@ -5,6 +5,8 @@
 // through `zvpack extract`, that is through our own reader.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <map>
 
 #include "cab_writer.h"
@@ -83,6 +85,58 @@ TEST(CabWriterInterop, CabextractShowsTheDatesAndTimesWritten) {
     const zvtest::RunResult l = RunShell("cabextract -l " + Quote(dir / "t.cab"));
     EXPECT_NE(l.out.find("31.12.1999 23:59:58 | a.txt"), std::string::npos) << l.out;
     EXPECT_NE(l.out.find("03.02.2107 04:05:06 | b.txt"), std::string::npos) << l.out;
+}
+
+zvtest::RunResult ZvpackExtract(const std::string& cabinet, const std::string& out) {
+    return RunShell(Quote(ZVPACK_BINARY) + " extract " + Quote(cabinet) + " -d " + Quote(out));
+}
+
+TEST(CabWriterInterop, OurReaderExtractsEveryCase) {
+    for (const WriterCase& c : WriterCases()) {
+        SCOPED_TRACE(c.name);
+        CabinetSet set;
+        std::string error;
+        ASSERT_TRUE(WriteCabinetSet(c.folders, c.options, set, error)) << error;
+        TempDir dir;
+        WriteSet(set, dir);
+        const zvtest::RunResult x = ZvpackExtract(dir / set.names[0], dir / "out");
+        ASSERT_EQ(x.status, 0) << x.out;
+        ExpectExtracted(c.folders, dir / "out");
+        // Stored times come back as the files' modification times (local time; the tests run in UTC).
+        const CabFileSpec& file = c.folders.front().files.front();
+        struct stat st;
+        ASSERT_EQ(stat((dir / ("out/" + HostPath(file.name))).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, FromDosDateTime(file.date, file.time));
+    }
+}
+
+// gcab (with -z: MSZIP) makes cabinets of the files; ours must extract them byte for byte.
+TEST(GcabInterop, OurReaderExtractsWhatGcabMakes) {
+    if (!zvtest::HaveProgram("gcab")) GTEST_SKIP() << "gcab is not installed";
+    const std::map<std::string, std::vector<std::uint8_t>> files = {
+        {"small.txt", TextBytes(100, 1)},
+        {"empty.txt", {}},
+        {"noise.bin", zvtest::RandomBytes(100000, 2)},
+        {"docs/long.txt", TextBytes(300000, 3)},
+        {"docs/deeper/exact.bin", zvtest::RandomBytes(CAB_BLOCK_SIZE, 4)},
+    };
+    for (const char* flags : {"-c", "-c -z"}) {
+        SCOPED_TRACE(flags);
+        TempDir dir;
+        std::string names;
+        for (const auto& [name, data] : files) {
+            std::filesystem::create_directories(std::filesystem::path(dir / ("in/" + name)).parent_path());
+            zvtest::WriteFile(dir / ("in/" + name), data);
+            names += " " + Quote(name);
+        }
+        const zvtest::RunResult g =
+            RunShell("cd " + Quote(dir / "in") + " && gcab " + flags + " " + Quote(dir / "g.cab") + names);
+        ASSERT_EQ(g.status, 0) << g.out;
+        const zvtest::RunResult x = ZvpackExtract(dir / "g.cab", dir / "out");
+        ASSERT_EQ(x.status, 0) << x.out;
+        for (const auto& [name, data] : files)
+            EXPECT_EQ(zvtest::ReadFile(dir / ("out/" + name)), data) << name;
+    }
 }
 
 } // namespace
