@@ -11,12 +11,15 @@
 
 #include "deflate_writer.h"
 #include "mszip_decoder.h"
+#include "test_data.h"
 
 namespace {
 
 using cabtest::BitWriter;
 using cabtest::HuffmanCode;
+using cabtest::Noise;
 using cabtest::SymbolWriter;
+using cabtest::TextLike;
 using Bytes = std::vector<std::uint8_t>;
 
 long gLive = 0;
@@ -81,30 +84,6 @@ bool ZlibAccepts(const Bytes& payload) {
     const int r = inflate(&z, Z_FINISH);
     inflateEnd(&z);
     return r == Z_STREAM_END;
-}
-
-Bytes TextLike(std::size_t n, unsigned seed) {
-    static const char* words[] = {"cabinet ", "folder ", "block ",      "the ",   "of ",
-                                  "deflate ", "window ", "\n",          "int ",   "return ",
-                                  "{ ",       "} ",      "0x4D534346 ", "MSZIP ", "history "};
-    Bytes b;
-    unsigned x = seed * 2654435761u + 1;
-    while (b.size() < n) {
-        x = x * 1103515245u + 12345u;
-        const char* w = words[(x >> 16) % (sizeof words / sizeof *words)];
-        b.insert(b.end(), w, w + std::strlen(w));
-    }
-    b.resize(n);
-    return b;
-}
-Bytes Noise(std::size_t n, unsigned seed) {
-    Bytes b(n);
-    unsigned x = seed + 7;
-    for (auto& c : b) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        c = static_cast<std::uint8_t>(x);
-    }
-    return b;
 }
 
 TEST(MszipCodec, DecodesChainedZlibBlocksOfEveryKind) {

@@ -2,6 +2,8 @@
 // fuzzers. The reader's callbacks carry no context pointer, so the harness is one process-wide object;
 // Reset() before each use.
 #pragma once
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +75,11 @@ class Harness {
     bool record = true;                // keep NoteRecords and ReadRecords
 
     std::size_t OpenHandles() const { return open_.size(); }
+    // Opens a file the way the reader does, for calls that take a handle.
+    std::int32_t OpenFile(std::string path) {
+        return Open(path.data(), CABINET_OPEN_FLAGS, CABINET_OPEN_PERMISSION);
+    }
+    void CloseFile(std::int32_t handle) { Close(handle); }
 
     CabinetReader* Create(CabinetError* error) {
         return CabinetCreate(Allocate, Release, Open, Read, Write, Close, Seek, 1, error);
@@ -136,12 +143,12 @@ class Harness {
     }
 
   private:
-    struct OpenFile {
+    struct OpenEntry {
         std::string path;
         std::uint32_t position;
         bool output;
     };
-    std::map<std::int32_t, OpenFile> open_;
+    std::map<std::int32_t, OpenEntry> open_;
     std::map<std::int32_t, std::string> outputNames_;
     std::map<std::int32_t, std::vector<std::uint8_t>> outputs_;
     std::int32_t nextHandle_ = 3;
@@ -215,6 +222,7 @@ struct CopyResult {
 inline CopyResult CopyOnce(const char* name, const char* path = "cab\\") {
     CabinetError error = {};
     CabinetReader* r = Harness::Get().Create(&error);
+    if (!r) return {false, error};
     const bool ok = CabinetCopy(r, name, path, 0, Harness::Notify, nullptr, nullptr);
     CabinetDestroy(r);
     return {ok, error};
