@@ -14,9 +14,7 @@ constexpr const char* kCabUsage = "usage: zvpack cab -o OUT.cab [--compress none
                                   "  paths of its files below it)\n";
 
 int Usage(const char* complaint) {
-    if (complaint) std::fprintf(stderr, "zvpack: cab: %s\n", complaint);
-    std::fputs(kCabUsage, complaint ? stderr : stdout);
-    return complaint ? kExitUsage : kExitOk;
+    return ShowUsage("cab", kCabUsage, complaint);
 }
 
 } // namespace

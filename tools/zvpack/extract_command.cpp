@@ -30,9 +30,7 @@ constexpr const char* kExtractUsage =
     "  (default: the current folder)\n";
 
 int Usage(const char* complaint) {
-    if (complaint) std::fprintf(stderr, "zvpack: extract: %s\n", complaint);
-    std::fputs(kExtractUsage, complaint ? stderr : stdout);
-    return complaint ? kExitUsage : kExitOk;
+    return ShowUsage("extract", kExtractUsage, complaint);
 }
 
 struct Extraction {

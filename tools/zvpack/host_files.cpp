@@ -1,6 +1,8 @@
 // Small file helpers for zvpack.
 #include "host_files.h"
 
+#include "commands.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,12 @@ void ReportError(const std::string& subject, const std::string& what) {
 
 void ReportSystemError(const std::string& subject, const std::string& what) {
     std::fprintf(stderr, "zvpack: %s: %s: %s\n", subject.c_str(), what.c_str(), std::strerror(errno));
+}
+
+int ShowUsage(const char* command, const char* usage, const char* complaint) {
+    if (complaint) std::fprintf(stderr, "zvpack: %s: %s\n", command, complaint);
+    std::fputs(usage, complaint ? stderr : stdout);
+    return complaint ? kExitUsage : kExitOk;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
@@ -243,13 +251,6 @@ std::int32_t HostSeek(std::int32_t handle, std::int32_t offset, std::int32_t ori
 
 } // namespace
 
-const CabinetCallbacks kHostCabinetCallbacks = {HostAllocate, HostRelease, HostOpen, HostRead,
-                                                HostWrite,    HostClose,   HostSeek};
-
-const std::string& CabinetFileOpened() {
-    return g_lastCabinet;
-}
-
 const char* CabinetErrorText(std::int32_t code) {
     static const char* const kTexts[] = {
         "No error",
@@ -269,9 +270,11 @@ const char* CabinetErrorText(std::int32_t code) {
     return kTexts[code];
 }
 
+// The reader's memory and file callbacks on the host: the heap and POSIX file descriptors. The
+// processor kind (1) only reaches the Quantum codec.
 HostCabinetReader::HostCabinetReader() {
-    const CabinetCallbacks& c = kHostCabinetCallbacks;
-    reader_ = CabinetCreate(c.allocate, c.release, c.open, c.read, c.write, c.close, c.seek, 1, &error_);
+    reader_ = CabinetCreate(HostAllocate, HostRelease, HostOpen, HostRead, HostWrite, HostClose, HostSeek, 1,
+                            &error_);
 }
 
 HostCabinetReader::~HostCabinetReader() {

@@ -15,6 +15,10 @@ void ReportError(const std::string& subject, const std::string& what);
 // Prints `zvpack: <subject>: <what>: <system error text for errno>` to stderr.
 void ReportSystemError(const std::string& subject, const std::string& what);
 
+// A sub-command's usage: with a complaint, prints `zvpack: <command>: <complaint>` and the usage text
+// to stderr and returns the usage exit code; without one, prints the text to stdout and returns 0.
+int ShowUsage(const char* command, const char* usage, const char* complaint);
+
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out);
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& data);
 
@@ -29,10 +33,6 @@ bool CollectInputFiles(const std::vector<std::string>& inputs, std::vector<CabFi
 bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, const std::string& subject,
                  std::vector<std::uint8_t>& cabinet);
 
-// The cabinet reader's memory and file callbacks on the host: the heap and POSIX file descriptors.
-// CabinetFileOpened() is the path of the cabinet the reader opened last, for messages.
-extern const CabinetCallbacks kHostCabinetCallbacks;
-const std::string& CabinetFileOpened();
 // The text of a reader error code (1 to 11).
 const char* CabinetErrorText(std::int32_t code);
 

@@ -12,9 +12,7 @@ namespace {
 constexpr const char* kListUsage = "usage: zvpack list FILE.cab\n";
 
 int Usage(const char* complaint) {
-    if (complaint) std::fprintf(stderr, "zvpack: list: %s\n", complaint);
-    std::fputs(kListUsage, complaint ? stderr : stdout);
-    return complaint ? kExitUsage : kExitOk;
+    return ShowUsage("list", kListUsage, complaint);
 }
 
 struct Listing {
