@@ -84,8 +84,11 @@ struct CabWriterOptions {
     // Spanning sets. A new cabinet is begun when the next part would make the current one larger than
     // `maxCabinetSize` (0: no limit), or when the data-block payload bytes written so far in the set
     // reach the next of `splitPoints` (ascending offsets into the set's sequence of payload bytes).
-    // A block may be split once between two cabinets. A folder that runs into the next cabinet ends
-    // with the last file that continues there; later files of the same folder start a new folder.
+    // A block may be split once between two cabinets. Every cabinet but the last ends inside a block:
+    // where it would end between two blocks, the last block's final payload byte moves on to the next
+    // cabinet, so that each cabinet hands a folder on (extractors find the next cabinet that way).
+    // A folder that runs into the next cabinet ends with the last file that continues there; later
+    // files of the same folder start a new folder.
     std::uint32_t maxCabinetSize = 0;
     std::vector<std::uint64_t> splitPoints;
     // Names written as previous/next cabinet and disk names; missing ones default to
