@@ -12,7 +12,8 @@
 namespace {
 
 const char* FolderVariable(int number) {
-    static const char* const values[] = {"C:\\Program Files", nullptr, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM32",
+    static const char* const values[] = {"C:\\Program Files",     nullptr,
+                                         "C:\\WINDOWS",           "C:\\WINDOWS\\SYSTEM32",
                                          "C:\\WINDOWS\\SYSTEM32", "C:\\TEMP\\"};
     return number >= 1 && number <= 6 ? values[number - 1] : nullptr;
 }

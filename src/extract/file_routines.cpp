@@ -5,13 +5,19 @@ namespace {
 constexpr DWORD kSystemErrorTextSize = 256;
 char gSystemErrorText[kSystemErrorTextSize];
 
-inline HANDLE ToHandle(int handle) { return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(handle)); }
+inline HANDLE ToHandle(int handle) {
+    return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(handle));
+}
 
-bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsWhiteSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 } // namespace
 
-void* MemAlloc(std::uint32_t size) { return size ? HeapAlloc(GetProcessHeap(), 0, size) : nullptr; }
+void* MemAlloc(std::uint32_t size) {
+    return size ? HeapAlloc(GetProcessHeap(), 0, size) : nullptr;
+}
 
 void MemFree(void* block) {
     if (block) HeapFree(GetProcessHeap(), 0, block);
@@ -19,10 +25,11 @@ void MemFree(void* block) {
 
 const char* SystemErrorText() {
     char text[kSystemErrorTextSize];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(),
-                             0, text, kSystemErrorTextSize - 1, nullptr);
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             GetLastError(), 0, text, kSystemErrorTextSize - 1, nullptr);
     if (n) {
-        while (n && IsWhiteSpace(text[n - 1])) --n;
+        while (n && IsWhiteSpace(text[n - 1]))
+            --n;
         text[n] = 0;
         lstrcpyA(gSystemErrorText, text);
     }
@@ -65,10 +72,15 @@ std::uint32_t FileWrite(int handle, const void* buffer, std::uint32_t count) {
     return WriteFile(ToHandle(handle), buffer, count, &done, nullptr) ? done : 0;
 }
 
-int FileClose(int handle) { return CloseHandle(ToHandle(handle)) ? 0 : -1; }
-
-std::int32_t FileSeek(int handle, std::int32_t offset, int origin) {
-    return static_cast<std::int32_t>(SetFilePointer(ToHandle(handle), offset, nullptr, static_cast<DWORD>(origin)));
+int FileClose(int handle) {
+    return CloseHandle(ToHandle(handle)) ? 0 : -1;
 }
 
-std::uint32_t FileSize(int handle) { return GetFileSize(ToHandle(handle), nullptr); }
+std::int32_t FileSeek(int handle, std::int32_t offset, int origin) {
+    return static_cast<std::int32_t>(
+        SetFilePointer(ToHandle(handle), offset, nullptr, static_cast<DWORD>(origin)));
+}
+
+std::uint32_t FileSize(int handle) {
+    return GetFileSize(ToHandle(handle), nullptr);
+}

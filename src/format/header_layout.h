@@ -31,24 +31,26 @@ enum HeaderTag : std::uint8_t {
     TAG_DESTINATION = 9,       // text: default destination, folder variables %1%..%6% expanded
     TAG_WELCOME_TRIGGER_10 = 10,
     TAG_WELCOME_TRIGGER_11 = 11,
-    TAG_PASSWORD_DIGEST = 12,    // text: hexadecimal digest of the package password
-    TAG_KEEP_FOLDERS = 13,       // text: with option bit 0, files keep their stored folders
-    TAG_EXTENSION_LIBRARY = 14,  // compressed blob: the extension library
-    TAG_LANGUAGE_FILE = 15,      // compressed blob: the language file
-    TAG_WELCOME_TEXT = 16,       // compressed blob: the welcome text
+    TAG_PASSWORD_DIGEST = 12,   // text: hexadecimal digest of the package password
+    TAG_KEEP_FOLDERS = 13,      // text: with option bit 0, files keep their stored folders
+    TAG_EXTENSION_LIBRARY = 14, // compressed blob: the extension library
+    TAG_LANGUAGE_FILE = 15,     // compressed blob: the language file
+    TAG_WELCOME_TEXT = 16,      // compressed blob: the welcome text
     TAG_WELCOME_TRIGGER_17 = 17,
-    TAG_PASSED_OVER = 18,        // any payload, ignored
-    TAG_UNUSED_TEXT = 19,        // text nothing reads
-    TAG_SHOW_CODE = 148,         // byte: window state of the started command
-    TAG_OPTION_FLAGS = 149,      // byte: bit 0 keep folders, bit 1 never show the welcome page
+    TAG_PASSED_OVER = 18,   // any payload, ignored
+    TAG_UNUSED_TEXT = 19,   // text nothing reads
+    TAG_SHOW_CODE = 148,    // byte: window state of the started command
+    TAG_OPTION_FLAGS = 149, // byte: bit 0 keep folders, bit 1 never show the welcome page
     TAG_UNUSED_BYTE_150 = 150,
     TAG_UNUSED_BYTE_151 = 151,
-    TAG_ENTRY_POINT_MASK = 152,  // byte: extension entry points to resolve
-    TAG_ASK_DESTINATION = 153,   // byte: show the destination page (only after a destination)
-    TAG_USE_TEMP_FOLDER = 154,   // byte: extract into the staging folder (only after a destination)
+    TAG_ENTRY_POINT_MASK = 152, // byte: extension entry points to resolve
+    TAG_ASK_DESTINATION = 153,  // byte: show the destination page (only after a destination)
+    TAG_USE_TEMP_FOLDER = 154,  // byte: extract into the staging folder (only after a destination)
 };
 
-inline constexpr bool TagHasValueByte(std::uint8_t tag) { return (tag & 0x80) != 0; }
+inline constexpr bool TagHasValueByte(std::uint8_t tag) {
+    return (tag & 0x80) != 0;
+}
 
 // OptionFlags bits.
 inline constexpr std::uint8_t OPTION_KEEP_FOLDERS = 0x01;

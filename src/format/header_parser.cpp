@@ -115,7 +115,8 @@ void ApplyByteRecord(std::uint8_t tag, std::uint8_t value, PackageHeader& h, con
 std::uint32_t* ReadU32Table(const std::uint8_t* p, std::uint32_t count, const HeaderEnvironment& env) {
     auto* table = static_cast<std::uint32_t*>(env.Allocate(count * 4));
     if (table)
-        for (std::uint32_t i = 0; i < count; ++i) table[i] = ReadU32(p + 4 * i);
+        for (std::uint32_t i = 0; i < count; ++i)
+            table[i] = ReadU32(p + 4 * i);
     return table;
 }
 
@@ -133,7 +134,8 @@ std::int32_t ParseHeader(const std::uint8_t* block, std::uint32_t length, Packag
     if (count) {
         h.PieceSizes = ReadU32Table(block + pos, count, env);
         if (!h.PieceSizes) return HEADER_NO_MEMORY;
-        for (std::uint32_t i = 0; i < count; ++i) h.TotalPieceSize += h.PieceSizes[i];
+        for (std::uint32_t i = 0; i < count; ++i)
+            h.TotalPieceSize += h.PieceSizes[i];
     }
     pos += 4 * count;
 
@@ -170,9 +172,9 @@ std::int32_t ParseHeader(const std::uint8_t* block, std::uint32_t length, Packag
 }
 
 void ReleaseHeader(PackageHeader& h, void (*release)(void*)) {
-    char** texts[] = {&h.PromptText,    &h.LicenceText,        &h.Title,           &h.Command,
-                      &h.CommandArguments, &h.Destination,     &h.PasswordDigestText, &h.KeepFoldersText,
-                      &h.WelcomeText};
+    char** texts[] = {
+        &h.PromptText,  &h.LicenceText,        &h.Title,           &h.Command,    &h.CommandArguments,
+        &h.Destination, &h.PasswordDigestText, &h.KeepFoldersText, &h.WelcomeText};
     for (char** t : texts) {
         release(*t);
         *t = nullptr;
@@ -185,7 +187,8 @@ void ReleaseHeader(PackageHeader& h, void (*release)(void*)) {
 
 std::uint32_t ParseDigestText(const char* text) {
     const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     auto digit = [](char c) -> int {
@@ -224,7 +227,8 @@ bool ExpandFolderVariables(const char* text, char* out, const char* (*folderVari
             const int number = *p++ - '0';
             const char* value = (number >= 1 && number <= 6) ? folderVariable(number) : nullptr;
             if (value)
-                for (; *value; ++value) append(*value);
+                for (; *value; ++value)
+                    append(*value);
             if (*p == '%') ++p; // %1% and %1 mean the same
         }
     }
@@ -233,7 +237,8 @@ bool ExpandFolderVariables(const char* text, char* out, const char* (*folderVari
     // separator: wherever two backslashes meet, drop the first and step on.
     for (std::uint32_t i = 0; out[i]; ++i) {
         if (out[i] != '\\' || out[i + 1] != '\\') continue;
-        for (std::uint32_t j = i; j < n; ++j) out[j] = out[j + 1];
+        for (std::uint32_t j = i; j < n; ++j)
+            out[j] = out[j + 1];
         --n;
     }
     return fits;

@@ -7,10 +7,10 @@
 namespace zv {
 
 struct HeaderScramblerKey {
-    std::uint8_t keyStart;   // running key for the block's first byte
-    std::uint8_t keyLast;    // the key goes back to keyStart after this value
-    std::uint8_t rotation;   // decoding rotates each byte left by this many bits (1..7)
-    std::uint8_t mask;       // fixed XOR mask
+    std::uint8_t keyStart; // running key for the block's first byte
+    std::uint8_t keyLast;  // the key goes back to keyStart after this value
+    std::uint8_t rotation; // decoding rotates each byte left by this many bits (1..7)
+    std::uint8_t mask;     // fixed XOR mask
 };
 
 // The constants every package of this builder is written with.

@@ -17,7 +17,9 @@ template <typename Entry> Entry LookUp(HMODULE module, const char* name) {
 }
 
 // The system's LZ expansion names the temporary files; it uses at most three prefix characters.
-bool MakeTempName(const char* prefix, char* out) { return GetTempFileNameA(TempFolder(), prefix, 0, out) != 0; }
+bool MakeTempName(const char* prefix, char* out) {
+    return GetTempFileNameA(TempFolder(), prefix, 0, out) != 0;
+}
 
 } // namespace
 

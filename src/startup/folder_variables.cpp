@@ -10,13 +10,16 @@ namespace {
 constexpr int kFolderVariableCount = 6;
 char* gFolderVariables[kFolderVariableCount];
 
-char* NewPath() { return static_cast<char*>(MemAlloc(zv::kPathBufferSize)); }
+char* NewPath() {
+    return static_cast<char*>(MemAlloc(zv::kPathBufferSize));
+}
 
 char* QueryRegistryPath(HKEY key, const char* name) {
     char* value = NewPath();
     DWORD size = zv::kPathBufferSize - 1;
     DWORD type = 0;
-    if (value && RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS) {
+    if (value &&
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS) {
         value[size < zv::kPathBufferSize ? size : zv::kPathBufferSize - 1] = 0;
         return value;
     }
@@ -39,8 +42,8 @@ char* JoinPath(const char* folder, const char* tail) {
 
 void FillFolderVariables() {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, KEY_READ, &key) ==
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, KEY_READ,
+                      &key) == ERROR_SUCCESS) {
         gFolderVariables[0] = QueryRegistryPath(key, "ProgramFilesDir");
         gFolderVariables[1] = QueryRegistryPath(key, "CommonFilesDir");
         RegCloseKey(key);
@@ -68,7 +71,9 @@ const char* FolderVariable(int number) {
     return number >= 1 && number <= kFolderVariableCount ? gFolderVariables[number - 1] : nullptr;
 }
 
-const char* TempFolder() { return gFolderVariables[5] ? gFolderVariables[5] : ""; }
+const char* TempFolder() {
+    return gFolderVariables[5] ? gFolderVariables[5] : "";
+}
 
 bool FolderExists(const char* path) {
     const DWORD attributes = GetFileAttributesA(path);

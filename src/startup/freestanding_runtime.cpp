@@ -11,14 +11,16 @@ extern "C" {
 
 void* memset(void* destination, int value, size_t n) {
     auto* d = static_cast<unsigned char*>(destination);
-    while (n--) *d++ = static_cast<unsigned char>(value);
+    while (n--)
+        *d++ = static_cast<unsigned char>(value);
     return destination;
 }
 
 void* memcpy(void* destination, const void* source, size_t n) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
-    while (n--) *d++ = *s++;
+    while (n--)
+        *d++ = *s++;
     return destination;
 }
 
@@ -26,11 +28,13 @@ void* memmove(void* destination, const void* source, size_t n) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     if (d < s) {
-        while (n--) *d++ = *s++;
+        while (n--)
+            *d++ = *s++;
     } else {
         d += n;
         s += n;
-        while (n--) *--d = *--s;
+        while (n--)
+            *--d = *--s;
     }
     return destination;
 }
@@ -43,17 +47,31 @@ int memcmp(const void* a, const void* b, size_t n) {
     return 0;
 }
 
-int atexit(void (*)(void)) { return 0; }
+int atexit(void (*)(void)) {
+    return 0;
+}
 
-void __cxa_pure_virtual() { ExitProcess(255); }
+void __cxa_pure_virtual() {
+    ExitProcess(255);
+}
 
 } // extern "C"
 
-void* operator new(size_t n) { return HeapAlloc(GetProcessHeap(), 0, n); }
-void* operator new[](size_t n) { return HeapAlloc(GetProcessHeap(), 0, n); }
+void* operator new(size_t n) {
+    return HeapAlloc(GetProcessHeap(), 0, n);
+}
+void* operator new[](size_t n) {
+    return HeapAlloc(GetProcessHeap(), 0, n);
+}
 void operator delete(void* p) noexcept {
     if (p) HeapFree(GetProcessHeap(), 0, p);
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    operator delete(p);
+}

@@ -5,7 +5,9 @@
 #include "blob_records.h"
 #include "run_state.h"
 
-bool LanguageFileLoaded() { return gLanguageFilePath[0] != 0; }
+bool LanguageFileLoaded() {
+    return gLanguageFilePath[0] != 0;
+}
 
 std::uint32_t ReadLanguageText(const char* section, unsigned number, char* buffer, std::uint32_t size) {
     if (!LanguageFileLoaded()) return 0;

@@ -17,10 +17,14 @@ bool ReadAt(void* context, std::uint32_t offset, void* buffer, std::uint32_t siz
     return FileRead(handle, buffer, size) == size;
 }
 
-
 const zv::HeaderEnvironment kHeaderEnvironment = {
-    MemAlloc, MemFree,          OnExtensionLibraryRecord, OnLanguageFileRecord,
-    OnWelcomeTextRecord, OnEntryPointMaskRecord, FolderVariable,
+    MemAlloc,
+    MemFree,
+    OnExtensionLibraryRecord,
+    OnLanguageFileRecord,
+    OnWelcomeTextRecord,
+    OnEntryPointMaskRecord,
+    FolderVariable,
 };
 
 // Reads the length word and the header block at `imageEnd` and parses it.

@@ -5,8 +5,8 @@
 #include <commctrl.h>
 
 #include "blob_records.h"
-#include "header_layout.h"
 #include "extraction_driver.h"
+#include "header_layout.h"
 #include "language_file.h"
 #include "run_command.h"
 #include "run_state.h"
@@ -69,7 +69,8 @@ int BuildPageList(WizardPage* pages) {
 
 std::int32_t RunSequence() {
     InitCommonControls();
-    if (gExtensionLibrary.PackageStartup && gExtensionLibrary.PackageStartup() != 0) return RUN_SILENT_FAILURE;
+    if (gExtensionLibrary.PackageStartup && gExtensionLibrary.PackageStartup() != 0)
+        return RUN_SILENT_FAILURE;
 
     std::int32_t status = RUN_OK;
     bool successful;

@@ -11,21 +11,21 @@
 // negative status ends the run without a message.
 enum RunStatusCode : std::int32_t {
     RUN_OK = 0,
-    RUN_GENERIC_ERROR = 1,      // "Zentrovar Error"
+    RUN_GENERIC_ERROR = 1, // "Zentrovar Error"
     RUN_PIECE_DAMAGED = 2,
     RUN_CANNOT_OPEN_SELF = 3,
-    RUN_NO_PACKAGE = 13,        // nothing follows the executable image
+    RUN_NO_PACKAGE = 13, // nothing follows the executable image
     RUN_BAD_HEADER = 14,
     RUN_NO_MEMORY = 38,
     RUN_EXTENSION_INIT = 48,
     RUN_COMMAND_FAILED = 12,
-    RUN_EXTRACTION_FAILED = 9,  // "Unable to start the decompression process!"
+    RUN_EXTRACTION_FAILED = 9, // "Unable to start the decompression process!"
     RUN_SILENT_FAILURE = -1,
 };
 
 // Built-in string numbers used as captions.
 enum CaptionNumber : unsigned {
-    CAPTION_ERROR = 1, // "Zentrovar Error"
+    CAPTION_ERROR = 1,   // "Zentrovar Error"
     CAPTION_PRODUCT = 4, // "Zentrovar"
 };
 

@@ -30,9 +30,11 @@ const char* ArgumentText() {
         }
         if (*p) ++p;
     } else {
-        while (*p && *p != ' ' && *p != '\t') ++p;
+        while (*p && *p != ' ' && *p != '\t')
+            ++p;
     }
-    while (*p == ' ' || *p == '\t') ++p;
+    while (*p == ' ' || *p == '\t')
+        ++p;
     return p;
 }
 
@@ -58,7 +60,8 @@ std::int32_t StartUp(const char* arguments) {
     run.StagingFolder = AllocateText(zv::kPathBufferSize);
     run.TargetFolder = AllocateText(zv::kPathBufferSize);
     run.SpaceCheckRoot = AllocateText(zv::kPathBufferSize);
-    if (!run.ScratchText || !run.PasswordText || !run.StagingFolder || !run.TargetFolder || !run.SpaceCheckRoot)
+    if (!run.ScratchText || !run.PasswordText || !run.StagingFolder || !run.TargetFolder ||
+        !run.SpaceCheckRoot)
         return RUN_NO_MEMORY;
 
     FillFolderVariables();

@@ -2,4 +2,6 @@
 
 // The switch scanner lands with the command-line support; until then a package runs with the
 // settings of its header alone.
-int ApplySwitches(const char* /*arguments*/) { return 0; }
+int ApplySwitches(const char* /*arguments*/) {
+    return 0;
+}

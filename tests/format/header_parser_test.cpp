@@ -50,9 +50,12 @@ TEST_F(HeaderParser, TextFields) {
         char* zv::PackageHeader::*field;
     };
     const Case cases[] = {
-        {1, &zv::PackageHeader::PromptText},     {2, &zv::PackageHeader::LicenceText},
-        {4, &zv::PackageHeader::Title},          {7, &zv::PackageHeader::Command},
-        {8, &zv::PackageHeader::CommandArguments}, {13, &zv::PackageHeader::KeepFoldersText},
+        {1, &zv::PackageHeader::PromptText},
+        {2, &zv::PackageHeader::LicenceText},
+        {4, &zv::PackageHeader::Title},
+        {7, &zv::PackageHeader::Command},
+        {8, &zv::PackageHeader::CommandArguments},
+        {13, &zv::PackageHeader::KeepFoldersText},
         {12, &zv::PackageHeader::PasswordDigestText},
     };
     for (const Case& c : cases) {
@@ -146,9 +149,15 @@ TEST_F(HeaderParser, DigestText) {
         std::uint32_t value;
     };
     const Case cases[] = {
-        {"1a2b3c4d", 0x1A2B3C4D},  {"1A2B3C4D", 0x1A2B3C4D}, {"0x1a2B3c4D", 0x1A2B3C4D},
-        {"  \t+DEADBEEF", 0xDEADBEEF}, {"123456789", 0xFFFFFFFF}, {"0000000012345678", 0x12345678},
-        {"12g4", 0x12},            {"", 0},                  {"-1", 0xFFFFFFFF},
+        {"1a2b3c4d", 0x1A2B3C4D},
+        {"1A2B3C4D", 0x1A2B3C4D},
+        {"0x1a2B3c4D", 0x1A2B3C4D},
+        {"  \t+DEADBEEF", 0xDEADBEEF},
+        {"123456789", 0xFFFFFFFF},
+        {"0000000012345678", 0x12345678},
+        {"12g4", 0x12},
+        {"", 0},
+        {"-1", 0xFFFFFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -11,7 +11,8 @@ namespace {
 TEST(HeaderScrambler, RoundTripsEveryByteAtEveryKeyPosition) {
     // 256 values at more positions than one key cycle holds.
     std::vector<std::uint8_t> block;
-    for (int i = 0; i < 256 * 3; ++i) block.push_back(static_cast<std::uint8_t>(i * 7 + i / 256));
+    for (int i = 0; i < 256 * 3; ++i)
+        block.push_back(static_cast<std::uint8_t>(i * 7 + i / 256));
     const std::vector<std::uint8_t> original = block;
     zv::HeaderScramblerEncode(block.data(), static_cast<std::uint32_t>(block.size()));
     EXPECT_NE(block, original);

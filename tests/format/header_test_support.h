@@ -14,11 +14,13 @@ struct Block {
     std::vector<std::uint8_t> bytes;
 
     Block& Raw(std::initializer_list<int> values) {
-        for (int v : values) bytes.push_back(static_cast<std::uint8_t>(v));
+        for (int v : values)
+            bytes.push_back(static_cast<std::uint8_t>(v));
         return *this;
     }
     Block& U32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
         return *this;
     }
     Block& Text(int tag, const std::string& text) {
@@ -40,10 +42,14 @@ inline HandlerResults gHandlerResults;
 
 inline const char* TestFolderVariable(int number) {
     switch (number) {
-    case 1: return "C:\\Program Files";
-    case 3: return "C:\\WINDOWS";
-    case 6: return "C:\\TEMP\\"; // ends in a backslash, as a drive root or odd system value may
-    default: return nullptr;
+    case 1:
+        return "C:\\Program Files";
+    case 3:
+        return "C:\\WINDOWS";
+    case 6:
+        return "C:\\TEMP\\"; // ends in a backslash, as a drive root or odd system value may
+    default:
+        return nullptr;
     }
 }
 
@@ -70,6 +76,8 @@ struct Parsed {
     ~Parsed() { zv::ReleaseHeader(header, std::free); }
 };
 
-inline std::string Str(const char* text) { return text ? std::string(text) : std::string("<absent>"); }
+inline std::string Str(const char* text) {
+    return text ? std::string(text) : std::string("<absent>");
+}
 
 } // namespace zvtest

@@ -67,7 +67,8 @@ bool SplitTagged(const std::string& text, unsigned long lowTag, unsigned long hi
                  std::string& value) {
     const auto colon = text.find(':');
     unsigned long t;
-    if (colon == std::string::npos || !ParseNumber(text.substr(0, colon), highTag, t) || t < lowTag) return false;
+    if (colon == std::string::npos || !ParseNumber(text.substr(0, colon), highTag, t) || t < lowTag)
+        return false;
     tag = static_cast<std::uint8_t>(t);
     value = text.substr(colon + 1);
     return true;
@@ -76,8 +77,8 @@ bool SplitTagged(const std::string& text, unsigned long lowTag, unsigned long hi
 struct BuildOptions {
     std::string output;
     std::string stub = ZV_DEFAULT_STUB;
-    HeaderSpec header;          // standard records, in the order the stub needs them
-    HeaderSpec rawRecords;      // --record and --record-byte, kept in command-line order
+    HeaderSpec header;     // standard records, in the order the stub needs them
+    HeaderSpec rawRecords; // --record and --record-byte, kept in command-line order
     bool keepFolders = false;
     int optionFlags = -1;
     PieceOptions pieces;
@@ -179,7 +180,8 @@ int RunBuildCommand(int argc, char** argv) {
         } else if (a == "--piece") {
             o.pieces.cabinetPieces.push_back(v);
         } else if (a == "--record") {
-            if (!SplitTagged(v, 0, 127, tag, v)) return Usage("--record takes TAG:TEXT with a tag from 0 to 127");
+            if (!SplitTagged(v, 0, 127, tag, v))
+                return Usage("--record takes TAG:TEXT with a tag from 0 to 127");
             if (!AddText(o.rawRecords, tag, v)) return kExitFailure;
         } else if (a == "--record-byte") {
             if (!SplitTagged(v, 128, 255, tag, v) || !ParseNumber(v, 255, n))
@@ -201,7 +203,8 @@ int RunBuildCommand(int argc, char** argv) {
         if (o.optionFlags < 0) o.optionFlags = 0;
         o.optionFlags |= zv::OPTION_KEEP_FOLDERS;
     }
-    if (o.optionFlags >= 0) AddByteRecord(o.header, zv::TAG_OPTION_FLAGS, static_cast<std::uint8_t>(o.optionFlags));
+    if (o.optionFlags >= 0)
+        AddByteRecord(o.header, zv::TAG_OPTION_FLAGS, static_cast<std::uint8_t>(o.optionFlags));
     o.header.records.insert(o.header.records.end(), o.rawRecords.records.begin(), o.rawRecords.records.end());
 
     std::vector<std::uint8_t> stub;

@@ -13,7 +13,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"build", zvpack::RunBuildCommand, "build -o OUT.exe [options] INPUT...   make a self-extracting package"},
+    {"build", zvpack::RunBuildCommand,
+     "build -o OUT.exe [options] INPUT...   make a self-extracting package"},
     {"cab", zvpack::RunCabCommand, "cab -o OUT.cab [--compress METHOD] INPUT...   make a plain cabinet"},
     {"list", zvpack::RunListCommand, "list FILE   list the files of a cabinet"},
     {"extract", zvpack::RunExtractCommand, "extract FILE -d DIR   extract a cabinet into DIR"},
@@ -21,7 +22,8 @@ constexpr Command kCommands[] = {
 
 int PrintUsage(FILE* out) {
     std::fputs("usage: zvpack COMMAND [ARGS]\n", out);
-    for (const Command& c : kCommands) std::fprintf(out, "  zvpack %s\n", c.usage);
+    for (const Command& c : kCommands)
+        std::fprintf(out, "  zvpack %s\n", c.usage);
     return zvpack::kExitUsage;
 }
 

@@ -9,7 +9,8 @@ namespace zvpack {
 namespace {
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
 constexpr std::size_t kMaxRecordPayload = 0xFFFF;
@@ -26,7 +27,9 @@ bool AddTextRecord(HeaderSpec& spec, std::uint8_t tag, const std::string& text) 
     return AddPayloadRecord(spec, tag, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-void AddByteRecord(HeaderSpec& spec, std::uint8_t tag, std::uint8_t value) { spec.records.push_back({tag, {value}}); }
+void AddByteRecord(HeaderSpec& spec, std::uint8_t tag, std::uint8_t value) {
+    spec.records.push_back({tag, {value}});
+}
 
 std::uint32_t PieceCrc32(const std::vector<std::uint8_t>& piece) {
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -44,10 +47,12 @@ std::vector<std::uint8_t> BuildHeaderBlock(const HeaderSpec& spec,
                                            const std::vector<std::vector<std::uint8_t>>& pieces) {
     std::vector<std::uint8_t> block(spec.signature.begin(), spec.signature.end());
     block.push_back(static_cast<std::uint8_t>(pieces.size()));
-    for (const auto& piece : pieces) PutU32(block, static_cast<std::uint32_t>(piece.size()));
+    for (const auto& piece : pieces)
+        PutU32(block, static_cast<std::uint32_t>(piece.size()));
     block.push_back(spec.crcTable ? zv::kCrcTableMarker : 0);
     if (spec.crcTable)
-        for (const auto& piece : pieces) PutU32(block, PieceCrc32(piece));
+        for (const auto& piece : pieces)
+            PutU32(block, PieceCrc32(piece));
     for (const HeaderRecord& r : spec.records) {
         block.push_back(r.tag);
         if (!zv::TagHasValueByte(r.tag)) {
@@ -67,7 +72,8 @@ std::vector<std::uint8_t> BuildPackage(const std::vector<std::uint8_t>& stub, co
     std::vector<std::uint8_t> out = stub;
     PutU32(out, static_cast<std::uint32_t>(block.size()));
     out.insert(out.end(), block.begin(), block.end());
-    for (const auto& piece : pieces) out.insert(out.end(), piece.begin(), piece.end());
+    for (const auto& piece : pieces)
+        out.insert(out.end(), piece.begin(), piece.end());
     return out;
 }
 
