@@ -30,7 +30,8 @@ constexpr std::uint32_t kFileEntrySize = 16;
 constexpr std::uint32_t kFolderEntryBase = 8;
 constexpr std::uint32_t kDataHeaderBase = 8;
 constexpr std::uint32_t kNameBuffer = CAB_MAX_NAME + 1;
-constexpr std::uint32_t kNotKept = 0xFFFF; // reserve-derived sizes before the first cabinet
+// Reserve-derived sizes before the first cabinet: outside every 16-bit size a cabinet can give.
+constexpr std::uint32_t kNotKept = 0xFFFFFFFF;
 constexpr std::uint32_t kNoFolder = 0xFFFF;
 constexpr std::uint16_t kAnyCabinet = 0xFFFF;
 constexpr std::uint16_t kCabinetVersion = 0x0103;

@@ -116,6 +116,8 @@ TEST_F(Reader, ExtractsWhatTheWriterWrote) {
     reserves.folderReserve = 5;
     reserves.dataReserve = 3;
     reserves.reserveFill = 0x5A;
+    CabWriterOptions largestHeaderReserve; // 0xFFFF, also the value a kept size could be mistaken for
+    largestHeaderReserve.headerReserve = 0xFFFF;
     CabWriterOptions noChecksums;
     noChecksums.checksums = false;
     CabWriterOptions smallBlocks;
@@ -135,6 +137,7 @@ TEST_F(Reader, ExtractsWhatTheWriterWrote) {
           Folder(CabCompression::Mszip, {File("d.txt", TextLike(70000, 9))})},
          {}},
         {"reserve areas", TwoMszipFiles(), reserves},
+        {"header reserve of 65535 bytes", TwoStoredFiles(), largestHeaderReserve},
         {"no checksums", TwoMszipFiles(), noChecksums},
         {"blocks smaller than 32 KiB", {Folder(CabCompression::Mszip, {File("big.bin", big)})}, smallBlocks},
         {"long names and folder parts",
