@@ -373,10 +373,11 @@ inline std::uint8_t* CopyMatch(std::uint8_t* out, unsigned distance, unsigned le
 // still fill the buffer behind the output position, then wraps to the start of the buffer. The source
 // there lies at or after the destination, so a forward copy reads every byte before it is overwritten.
 // Returns null when the distance reaches before the previous block.
-inline std::uint8_t* CopyFromPreviousBlock(Stream& s, std::uint8_t* out, unsigned distance, unsigned length) {
-    const std::uint32_t written = static_cast<std::uint32_t>(out - s.outStart);
-    if (distance > written + s.window) return nullptr;
-    const std::uint8_t* from = s.outStart + (written + s.window - distance);
+inline std::uint8_t* CopyFromPreviousBlock(std::uint8_t* outStart, std::uint32_t window, std::uint8_t* out,
+                                           unsigned distance, unsigned length) {
+    const std::uint32_t written = static_cast<std::uint32_t>(out - outStart);
+    if (distance > written + window) return nullptr;
+    const std::uint8_t* from = outStart + (written + window - distance);
     const unsigned beforeWrap = distance - written;
     unsigned n = length < beforeWrap ? length : beforeWrap;
     length -= n;
@@ -436,8 +437,13 @@ BlockStatus DecodeHuffmanBlock(Stream& s, Table literals, Table distances) {
         BitWord bits = s.bits;
         unsigned count = s.count;
         std::uint8_t* out = s.out;
+        // Byte stores may alias the stream record: keep what the loop reads of it in locals.
+        std::uint8_t* const outStart = s.outStart;
+        const std::uint8_t* const end = s.end;
+        std::uint8_t* const outEnd = s.outEnd;
+        const std::uint32_t window = s.window;
         BlockStatus status = BlockStatus::Running;
-        while (s.end - in >= kFastInputMargin && s.outEnd - out >= kFastOutputMargin) {
+        while (end - in >= kFastInputMargin && outEnd - out >= kFastOutputMargin) {
             RefillFast(in, bits, count);
             std::uint32_t e = LookupFast(literals, bits, count);
             if (EntryOp(e) == kOpLiteral) {
@@ -482,10 +488,10 @@ BlockStatus DecodeHuffmanBlock(Stream& s, Table literals, Table distances) {
             const unsigned distance = EntryValue(e) + static_cast<unsigned>(bits & LowBits(op));
             bits >>= op;
             count -= op;
-            if (distance <= static_cast<std::uint32_t>(out - s.outStart)) {
+            if (distance <= static_cast<std::uint32_t>(out - outStart)) {
                 out = CopyMatch(out, distance, length);
             } else {
-                out = CopyFromPreviousBlock(s, out, distance, length);
+                out = CopyFromPreviousBlock(outStart, window, out, distance, length);
                 if (!out) {
                     status = BlockStatus::BadData;
                     break;
@@ -519,7 +525,7 @@ BlockStatus DecodeHuffmanBlock(Stream& s, Table literals, Table distances) {
         if (length > room) length = room; // the rest of the match is not wanted
         if (distance <= static_cast<std::uint32_t>(s.out - s.outStart))
             s.out = CopyMatch(s.out, distance, length);
-        else if (!(s.out = CopyFromPreviousBlock(s, s.out, distance, length)))
+        else if (!(s.out = CopyFromPreviousBlock(s.outStart, s.window, s.out, distance, length)))
             return BlockStatus::BadData;
         if (s.out == s.outEnd) return BlockStatus::OutputFull;
     }
