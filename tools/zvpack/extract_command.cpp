@@ -5,6 +5,10 @@
 // passes over the continued entries (the reader reports them as partial files) and extracts the
 // rest. The set is walked through the next-cabinet name of each cabinet's header, in the folder of
 // the first cabinet.
+//
+// A file that does not start with a cabinet (a package, or a cabinet behind other bytes) is searched
+// instead, and every cabinet found in it is extracted in turn; a file that continues in a next cabinet
+// is still followed into that cabinet's file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +20,7 @@
 #include <set>
 #include <string>
 
+#include "cabinet_search.h"
 #include "commands.h"
 #include "host_files.h"
 
@@ -25,9 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kExtractUsage =
-    "usage: zvpack extract FILE.cab [-d DIR]\n"
+    "usage: zvpack extract FILE [-d DIR]\n"
     "  extracts the cabinet (and the following cabinets of its set) into DIR\n"
-    "  (default: the current folder)\n";
+    "  (default: the current folder); in a file with cabinets inside (a package),\n"
+    "  every cabinet found\n";
 
 int Usage(const char* complaint) {
     return ShowUsage("extract", kExtractUsage, complaint);
@@ -166,6 +172,52 @@ std::int32_t OnExtractNotify(std::int32_t kind, CabinetNotification* n) {
     }
 }
 
+// Runs one copy of the cabinet at `path`, or of the one found at `at` inside it. On failure removes the
+// file the reader was writing (what it wrote of it is not the file) and leaves the fault to the caller.
+bool RunCopy(HostCabinetReader& reader, Extraction& x, const std::string& path, const FoundCabinet* at) {
+    x.cabinet = path;
+    x.infoSeen = false;
+    x.nextCabinet.clear();
+    const bool ok = at ? reader.CopyAt(path, at->offset, at->size, OnExtractNotify, &x)
+                       : reader.Copy(path, OnExtractNotify, &x);
+    if (ok) return true;
+    x.progress.Clear();
+    if (x.writing) unlink(x.output.c_str());
+    x.writing = false;
+    return false;
+}
+
+int Finish(Extraction& x, unsigned cabinetsFound) {
+    x.progress.Clear();
+    std::printf("%u file%s, %" PRIu64 " bytes extracted into %s", x.files, x.files == 1 ? "" : "s", x.bytes,
+                x.target.c_str());
+    if (cabinetsFound) std::printf(" from %u cabinet%s", cabinetsFound, cabinetsFound == 1 ? "" : "s");
+    std::printf("\n");
+    return kExitOk;
+}
+
+// Extracts every cabinet found in a file whose first bytes are no cabinet. The first byte was tried;
+// each cabinet found is passed over whole, with any cabinets stored inside it.
+int ExtractFound(HostCabinetReader& reader, Extraction& x, const std::string& path) {
+    unsigned cabinets = 0;
+    FoundCabinet found;
+    bool readFailed = false;
+    for (std::uint64_t from = 1; FindCabinet(path, from, found, readFailed);
+         from = found.offset + found.size) {
+        ++cabinets;
+        if (!RunCopy(reader, x, path, &found)) {
+            if (!x.reported) reader.ReportReaderError(path);
+            return kExitFailure;
+        }
+    }
+    if (readFailed) return kExitFailure;
+    if (cabinets == 0) { // nothing found: the fault at the file's start is the one to tell
+        reader.ReportReaderError(path);
+        return kExitFailure;
+    }
+    return Finish(x, cabinets);
+}
+
 } // namespace
 
 int RunExtractCommand(int argc, char** argv) {
@@ -196,14 +248,10 @@ int RunExtractCommand(int argc, char** argv) {
     std::string cabinet = path;
     for (;;) {
         seen.insert(cabinet);
-        x.cabinet = cabinet;
-        x.infoSeen = false;
-        x.nextCabinet.clear();
-        if (!reader.Copy(cabinet, OnExtractNotify, &x)) {
-            x.progress.Clear();
+        if (!RunCopy(reader, x, cabinet, nullptr)) {
+            if (cabinet == path && !x.reported && NoCabinetAtStart(reader.error(), x.infoSeen))
+                return ExtractFound(reader, x, path);
             if (!x.reported) reader.ReportReaderError(cabinet);
-            // The reader closed the file it was writing; what it wrote of it is not the file.
-            if (x.writing) unlink(x.output.c_str());
             return kExitFailure;
         }
         if (x.nextCabinet.empty()) break;
@@ -213,10 +261,7 @@ int RunExtractCommand(int argc, char** argv) {
             return kExitFailure;
         }
     }
-    x.progress.Clear();
-    std::printf("%u file%s, %" PRIu64 " bytes extracted into %s\n", x.files, x.files == 1 ? "" : "s", x.bytes,
-                target.c_str());
-    return kExitOk;
+    return Finish(x, 0);
 }
 
 } // namespace zvpack

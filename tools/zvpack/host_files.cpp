@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 namespace zvpack {
 
@@ -170,6 +171,21 @@ bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, co
 namespace {
 
 std::string g_lastCabinet;
+bool g_lastInView = false; // g_lastCabinet was opened as a view of a cabinet inside it
+
+// A cabinet inside a larger file is read through views: handles on the file whose positions count
+// from the cabinet's first byte and whose end is the cabinet's end (or the file's, if that comes first).
+struct View {
+    off_t base;
+    off_t end;
+};
+struct ViewRequest {
+    bool active = false;
+    std::string path; // the file that holds the cabinet; every open of this path gets a view
+    View view{};
+};
+ViewRequest g_viewRequest;
+std::map<std::int32_t, View> g_views;
 
 void* HostAllocate(std::uint32_t size) {
     return std::malloc(size ? size : 1);
@@ -198,8 +214,23 @@ std::string FindIgnoringCase(const std::string& path) {
     return {};
 }
 
+std::int32_t OpenView(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < g_viewRequest.view.base ||
+                    ::lseek(fd, g_viewRequest.view.base, SEEK_SET) < 0)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    if (fd >= 0) g_views[fd] = {g_viewRequest.view.base, std::min<off_t>(g_viewRequest.view.end, st.st_size)};
+    return fd;
+}
+
 std::int32_t HostOpen(char* path, std::int32_t, std::int32_t) {
     g_lastCabinet = path;
+    g_lastInView = g_viewRequest.active && g_viewRequest.path == path;
+    if (g_lastInView) return OpenView(path);
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         const std::string other = FindIgnoringCase(path);
@@ -216,6 +247,12 @@ std::int32_t HostOpen(char* path, std::int32_t, std::int32_t) {
 }
 
 std::uint32_t HostRead(std::int32_t handle, void* buffer, std::uint32_t count) {
+    const auto view = g_views.find(handle);
+    if (view != g_views.end()) {
+        const off_t at = ::lseek(handle, 0, SEEK_CUR);
+        if (at < 0 || at >= view->second.end) return 0;
+        count = static_cast<std::uint32_t>(std::min<off_t>(count, view->second.end - at));
+    }
     std::uint32_t done = 0;
     while (done < count) {
         const ssize_t n = ::read(handle, static_cast<char*>(buffer) + done, count - done);
@@ -238,10 +275,21 @@ std::uint32_t HostWrite(std::int32_t handle, const void* buffer, std::uint32_t c
 }
 
 std::int32_t HostClose(std::int32_t handle) {
+    g_views.erase(handle);
     return ::close(handle);
 }
 
 std::int32_t HostSeek(std::int32_t handle, std::int32_t offset, std::int32_t origin) {
+    const auto view = g_views.find(handle);
+    if (view != g_views.end()) {
+        const View& v = view->second;
+        off_t from = v.base;
+        if (origin == CABINET_SEEK_CUR) from = ::lseek(handle, 0, SEEK_CUR);
+        if (origin == CABINET_SEEK_END) from = v.end;
+        if (from < 0 || from + offset < v.base || from + offset - v.base > 0x7FFFFFFF) return -1;
+        const off_t at = ::lseek(handle, from + offset, SEEK_SET);
+        return at < 0 ? -1 : static_cast<std::int32_t>(at - v.base);
+    }
     const int whence = origin == CABINET_SEEK_CUR   ? SEEK_CUR
                        : origin == CABINET_SEEK_END ? SEEK_END
                                                     : SEEK_SET;
@@ -288,13 +336,26 @@ bool HostCabinetReader::Copy(const std::string& path, CabinetNotify notify, void
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     g_lastCabinet = path;
+    g_lastInView = g_viewRequest.active;
     return CabinetCopy(reader_, name.c_str(), folder.c_str(), 0, notify, nullptr, user);
+}
+
+bool HostCabinetReader::CopyAt(const std::string& path, std::uint64_t offset, std::uint32_t size,
+                               CabinetNotify notify, void* user) {
+    g_viewRequest.active = true;
+    g_viewRequest.path = path;
+    g_viewRequest.view = {static_cast<off_t>(offset), static_cast<off_t>(offset + size)};
+    const bool ok = Copy(path, notify, user);
+    g_viewRequest.active = false;
+    return ok;
 }
 
 void HostCabinetReader::ReportReaderError(const std::string& path) const {
     // A missing cabinet is named by the path the reader tried; other faults by the cabinet in hand.
     const std::string& subject = g_lastCabinet.empty() ? path : g_lastCabinet;
-    ReportError(subject, CabinetErrorText(error_.code));
+    const std::string where =
+        g_lastInView ? "cabinet at offset " + std::to_string(g_viewRequest.view.base) + ": " : "";
+    ReportError(subject, where + CabinetErrorText(error_.code));
 }
 
 // ---------------------------------------------------------------------------------------------------
