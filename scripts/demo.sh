@@ -6,7 +6,8 @@ zvpack=$1 stub=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$(dirname "$zvpack")/../.." && pwd)
 uidriver=$root/build/win32/tests/uidriver/uidriver.exe
-work=$(mktemp -d /tmp/zv-demo.XXXXXX)
+work=$build/demo
+rm -rf "$work/hello.exe" && mkdir -p "$work"
 
 echo "== packing examples/hello"
 "$zvpack" build -o "$work/hello.exe" --stub "$stub" --title "Zentrovar demo" \
@@ -17,17 +18,26 @@ ls -l "$work/hello.exe"
 # shellcheck source=wine-env.sh
 source "$root/scripts/wine-env.sh"
 wine_session "$build/wine-template" "$work/wine"
-wine_on_exit "rm -rf '$work'"
 
-run() { # run LABEL ARGS...: starts the package, answers every window it shows, prints the exit code
-  local label=$1
+describe() { # describe EXIT_CODE: what the exit code means
+  case $1 in
+    0) echo "exit code 0: the run ended normally" ;;
+    9) echo "exit code 9: \"Unable to start the decompression process!\" (extraction is not built yet)" ;;
+    *) echo "exit code $1" ;;
+  esac
+}
+run() { # run LABEL ACTIONS...: starts the package through uidriver, prints what it shows and its exit code
+  local label=$1 out
   shift
   echo "== $label"
-  wine "$uidriver" start "$(winpath "$work/hello.exe") $*" timeout 10 \
-    wait exe=hello.exe dump answer 6 \
-    timeout 5 wait exe=hello.exe dump answer 1 \
-    waitexit 2>&1 || true
+  out=$(wine "$uidriver" "$@" 2>&1) || true
+  echo "$out" | sed 's/^/   /'
+  describe "$(echo "$out" | awk -F'\t' '$1 == "exit" { print $2 }' | tail -n1)"
   echo
 }
-run "started without switches (the question is answered Yes, then every message OK)"
-run "started silently" /s
+exe=$(winpath "$work/hello.exe")
+run "started normally: the package asks its question; the demo answers Yes" \
+  start "$exe" timeout 10 wait exe=hello.exe dump answer 6 waitexit
+run "started normally and answered No: nothing is unpacked" \
+  start "$exe" timeout 10 wait exe=hello.exe dump answer 7 waitexit
+run "started silently with /s: no question, no windows" start "$exe /s" waitexit
