@@ -183,20 +183,19 @@ std::vector<StreamCase> StreamCases() {
                      }),
                      CODEC_BAD_DATA});
     cases.push_back({"block type 3", Stream([](BitWriter& w) { w.Bits(7, 3); }), CODEC_BAD_DATA});
-    cases.push_back({"HLIT field 30", Stream([](BitWriter& w) {
-                         w.Bits(5, 3);
-                         w.Bits(30, 5);
-                         w.Bits(0, 5);
-                         w.Bits(15, 4);
-                     }),
-                     CODEC_BAD_DATA});
-    cases.push_back({"HDIST field 30", Stream([](BitWriter& w) {
-                         w.Bits(5, 3);
-                         w.Bits(0, 5);
-                         w.Bits(30, 5);
-                         w.Bits(15, 4);
-                     }),
-                     CODEC_BAD_DATA});
+    // HLIT 30 asks for 287 literal/length codes, HDIST 30 for 31 distance codes.
+    struct Counts {
+        const char* name;
+        unsigned hlit, hdist;
+    };
+    for (const Counts c : {Counts{"HLIT field 30", 30, 0}, Counts{"HDIST field 30", 0, 30}})
+        cases.push_back({c.name, Stream([&](BitWriter& w) {
+                             w.Bits(5, 3);
+                             w.Bits(c.hlit, 5);
+                             w.Bits(c.hdist, 5);
+                             w.Bits(15, 4);
+                         }),
+                         CODEC_BAD_DATA});
     // Code 16 first repeats the initial previous length, 0: the lengths start with six zeros.
     cases.push_back({"length code 16 before any length repeats zeros", Stream([](BitWriter& w) {
                          std::vector<std::uint8_t> cl(19, 0);
