@@ -1,8 +1,11 @@
 // Guards our reader against real cabinets made by others: every stored or MSZIP cabinet (and cabinet
 // set) of the shared corpus extracts through `zvpack extract` to exactly the members and MD5 sums its
 // manifest lists, and every damaged one fails with the reader error written down for it below, with
-// no crash. Cabinets with LZX or Quantum folders are passed over by method for now. Cabinets larger
-// than 64 MiB run only in CorpusLarge, with ZV_CORPUS_LARGE=1 (ctest label corpus-large).
+// no crash. `zvpack list` names the same entries as cabextract, in its order; for the files whose
+// cabinets do not start at their first byte (junk in front, a false header, cabinets stored inside
+// cabinets) that means every cabinet is found, once. Cabinets with LZX or Quantum folders are passed over by
+// method for now. Cabinets larger than 64 MiB run only in CorpusLarge, with ZV_CORPUS_LARGE=1 (ctest label
+// corpus-large).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,10 +60,6 @@ const std::map<std::string, Expectation> kExpected = {
     // Absolute names and ".." parts are refused, not rewritten.
     {"cab/cabextract/dirwalk-vulns.cab",
      {"refusing stored name \"/absolute/path\": it leads outside the target folder", false}},
-    // Valid, but the cabinet does not start at the beginning of its file; the reader reads pieces that do.
-    {"cab/libmspack/search_basic.cab", {"Input file is not a cabinet.", false}},
-    {"cab/libmspack/search_tricky1.cab", {"Bad cabinet version.", false}},
-    {"cab/cabextract/search.cab", {"Input file is not a cabinet.", false}},
 };
 
 const Json& Manifest() {
@@ -95,9 +94,17 @@ std::string OutputPath(const std::string& stored) {
     return path;
 }
 
+// The name of cabextract's `i`th member of `list`: the raw bytes of the file entry where cabextract's
+// list lines up with the file entries (whatever their encoding), else the name as cabextract gave it.
+std::string MemberName(const Json& cab, const Json& list, std::size_t i) {
+    const Json& entries = cab["cffile_entries"];
+    const bool aligned = list.items.size() == entries.items.size() && cab["header"]["flags"].number == 0;
+    const auto raw = FromHex((aligned ? entries.items[i] : list.items[i])["name_hex"].text);
+    return std::string(raw.begin(), raw.end());
+}
+
 // Path -> MD5 of the members that must come out. A later member of the same path replaces an earlier
-// one, as extraction does. Names come from the file entries where cabextract's list lines up with them
-// (the raw bytes, whatever their encoding), else from cabextract's list.
+// one, as extraction does.
 std::map<std::string, std::string> ExpectedMembers(const Json& cab, const Json* setMembers) {
     std::map<std::string, std::string> out;
     if (setMembers) {
@@ -106,19 +113,40 @@ std::map<std::string, std::string> ExpectedMembers(const Json& cab, const Json* 
         return out;
     }
     const Json& members = cab["cabextract_t"]["members"];
-    const Json& entries = cab["cffile_entries"];
-    const bool aligned = members.items.size() == entries.items.size() && cab["header"]["flags"].number == 0;
-    for (std::size_t i = 0; i < members.items.size(); ++i) {
-        const Json& m = members.items[i];
-        if (m["status"].text != "OK") continue;
-        std::string name = m["name"].text;
-        if (aligned) {
-            const auto raw = FromHex(entries.items[i]["name_hex"].text);
-            name.assign(raw.begin(), raw.end());
-        }
-        out[OutputPath(name)] = m["md5"].text;
-    }
+    for (std::size_t i = 0; i < members.items.size(); ++i)
+        if (members.items[i]["status"].text == "OK")
+            out[OutputPath(MemberName(cab, members, i))] = members.items[i]["md5"].text;
     return out;
+}
+
+// The entries `zvpack list` printed, in order, as "size name" with '/' for '\\' (as cabextract shows
+// them): from every cabinet found, in a file searched for cabinets.
+std::vector<std::string> ListedEntries(const std::string& out) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = out.substr(start, end - start);
+        // "%10u  YYYY-MM-DD HH:MM:SS  rhsax  name"
+        if (line.size() <= 40 || line.compare(10, 2, "  ") != 0 || line.compare(31, 2, "  ") != 0 ||
+            line.compare(38, 2, "  ") != 0)
+            continue;
+        std::string name = line.substr(40);
+        std::replace(name.begin(), name.end(), '\\', '/');
+        entries.push_back(std::to_string(std::stoull(line.substr(0, 10))) + " " + name);
+    }
+    return entries;
+}
+
+std::vector<std::string> CabextractEntries(const Json& cab) {
+    std::vector<std::string> entries;
+    const Json& list = cab["cabextract_l"];
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+        std::string name = MemberName(cab, list, i);
+        std::replace(name.begin(), name.end(), '\\', '/');
+        entries.push_back(std::to_string(static_cast<std::uint64_t>(list.items[i]["size"].number)) + " " +
+                          name);
+    }
+    return entries;
 }
 
 std::map<std::string, std::string> ExtractedFiles(const std::string& root) {
@@ -207,6 +235,12 @@ void CheckCorpus(bool large) {
         if (expect.members) {
             const auto wanted = ExpectedMembers(cab, set == sets.end() ? nullptr : set->second.members);
             EXPECT_EQ(ExtractedFiles(dir / "out"), wanted);
+        }
+        // The listing names the same entries as cabextract's, in its order, duplicates included.
+        if (!*expect.error && set == sets.end()) {
+            const zvtest::RunResult l = RunShell(Quote(ZVPACK_BINARY) + " list " + Quote(first));
+            EXPECT_EQ(l.status, 0) << l.out;
+            EXPECT_EQ(ListedEntries(l.out), CabextractEntries(cab));
         }
         // Nothing is ever written beside the target folder.
         for (auto& e : fs::directory_iterator(dir.path()))
