@@ -170,9 +170,9 @@ bool ReadCabinetString(CabinetReader* r, char* text) {
     std::uint32_t length = 0;
     while (length < got && text[length])
         ++length;
-    // A terminator at index 255 is ours; the name is exactly 255 characters only if the byte read
-    // there was a terminator too.
-    const bool fits = length < CAB_MAX_NAME || (length == CAB_MAX_NAME && got == kNameBuffer && last == 0);
+    // A name cut off by the end of the file has no terminator among the bytes read. A terminator at
+    // index 255 is ours: the name is exactly 255 characters only if the byte read there was one too.
+    const bool fits = length < got && (length < CAB_MAX_NAME || last == 0);
     if (!fits) {
         text[0] = 0;
         return Fail(r, CAB_ERR_CORRUPT);

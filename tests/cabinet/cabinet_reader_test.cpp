@@ -386,6 +386,12 @@ std::vector<ErrorCase> ErrorCases() {
              Cabinet()[layout.fileEntries[0] + 16 + 255] = 'n';
          },
          CAB_ERR_CORRUPT},
+        {"name cut off by the end of the file",
+         [] {
+             const auto layout = Put(TwoStoredFiles());
+             Cabinet().resize(layout.fileEntries[1] + 16 + 3);
+         },
+         CAB_ERR_CORRUPT},
         {"file list past the end",
          [] {
              Put(TwoStoredFiles());
