@@ -42,8 +42,8 @@ const std::map<std::string, Expectation> kExpected = {
     {"cab/libmspack/partial_shortextheader.cab", {"Input file is not a cabinet.", false}},
     {"cab/libmspack/partial_shortfolder.cab", {"Corrupt cabinet file!", false}},
     {"cab/libmspack/partial_nodata.cab", {"Corrupt cabinet file!", false}},
-    // Flagged as part of a set whose next cabinet is not in the corpus.
-    {"cab/libmspack/partial_str_shortfname.cab", {"Missing cabinet file!", false}},
+    // A name in it is cut off by the file's end.
+    {"cab/libmspack/partial_str_shortfname.cab", {"Corrupt cabinet file!", false}},
     {"cab/libmspack/cve-2010-2800-mszip-infinite-loop.cab", {"CRC failure.", false}},
     // Its second folder has type 15 and no blocks: the reader asks for a next cabinet that is not named.
     {"cab/libmspack/cve-2014-9732-folders-segfault.cab",
