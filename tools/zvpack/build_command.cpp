@@ -197,6 +197,8 @@ int RunBuildCommand(int argc, char** argv) {
     }
     if (o.output.empty()) return Usage("no output file (-o OUT.exe)");
     if (o.stub.empty()) return Usage("no stub (--stub PATH)");
+    if (o.inputs.empty() && o.pieces.cabinetPieces.empty())
+        return Usage("no inputs: give files, folders or --piece FILE.cab");
 
     if (o.keepFolders) {
         AddText(o.header, zv::TAG_KEEP_FOLDERS, "1");
