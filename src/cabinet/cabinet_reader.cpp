@@ -371,10 +371,14 @@ bool NextDataBlock(CabinetReader* r) {
     if (r->blocksLeft == 0 && !MoveToNextCabinet(r)) return false;
     --r->blocksLeft;
     if (!ReadDataBlock(r, 0)) return false;
-    if (BlockUncompressedSize(r) == 0) {
-        // The block is split: its rest is the first block of the folder's part in the next cabinet.
-        const std::uint32_t firstPart = Le16(r->dataHeader + kBlockPayloadSize);
-        if (!MoveToNextCabinet(r) || !ReadDataBlock(r, firstPart)) return false;
+    // A split block: its rest is the first block of the folder's part in the next cabinet. Small
+    // cabinets may split one block over several of them, so parts are joined until one carries the
+    // block's uncompressed size; the compressed buffer's size bounds what they may add up to.
+    while (BlockUncompressedSize(r) == 0) {
+        const std::uint32_t partsSoFar = Le16(r->dataHeader + kBlockPayloadSize);
+        if (!MoveToNextCabinet(r)) return false;
+        if (r->blocksLeft == 0) return Fail(r, CAB_ERR_CORRUPT);
+        if (!ReadDataBlock(r, partsSoFar)) return false;
         --r->blocksLeft;
     }
     const CabinetErrorCode error =

@@ -52,9 +52,9 @@ const std::map<std::string, Expectation> kExpected = {
     {"cab/libmspack/hidden-file-beyond-eof.cab", {"Corrupt cabinet file!", false}},
     {"cab/gcab/test-ncbytes-overflow.cab", {"Corrupt cabinet file!", false}},
     {"cab/libarchive/test_read_format_cab_skip_malformed.cab", {"Bad cabinet version.", false}},
-    // Under their stored names: one data block split over all five parts, but a block is joined
-    // from at most two parts (its first part's cabinet and the next).
-    {"cab/libmspack/multi_basic_pt1.cab", {"CRC failure.", false}},
+    // Rejected by cabextract under the corpus's file names only; copied under their stored names the
+    // set extracts, its one data block joined from all five parts.
+    {"cab/libmspack/multi_basic_pt1.cab", {"", true}},
     // Disk2 was cut short: its last file fails after the nine good ones of the set.
     {"cab/libmspack4n/Disk1.CAB", {"Corrupt cabinet file!", true}},
     // Absolute names and ".." parts are refused, not rewritten.
