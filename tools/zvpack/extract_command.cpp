@@ -46,6 +46,7 @@ struct Extraction {
     bool infoSeen = false;   // the first cabinet-info notification of this copy was seen
     std::string nextCabinet; // the next cabinet named by the cabinet this copy began with
     std::string output;      // the file being written
+    std::string lastFolder;  // the folder made for the previous file
     bool writing = false;    // `output` is open: the reader has not finished it
     std::uint32_t outputSize = 0;
     unsigned files = 0;
@@ -91,19 +92,28 @@ std::int32_t OpenOutput(Extraction& x, const std::string& stored) {
                false);
         return -1;
     }
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    if (ec) {
-        errno = ec.value();
-        x.Fail(fs::path(path).parent_path().string(), "cannot create folder", true);
-        return -1;
+    // Files of one folder come one after another: its folders are made once.
+    const std::string folder = fs::path(path).parent_path().string();
+    if (folder != x.lastFolder) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) {
+            errno = ec.value();
+            x.Fail(folder, "cannot create folder", true);
+            return -1;
+        }
+        x.lastFolder = folder;
     }
-    // An earlier copy may be read-only, or a link: replace it rather than write through it.
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-        x.Fail(path, "cannot replace", true);
-        return -1;
+    constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(path.c_str(), kCreateFlags, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // An earlier copy may be read-only, or a link: replace it rather than write through it.
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            x.Fail(path, "cannot replace", true);
+            return -1;
+        }
+        fd = open(path.c_str(), kCreateFlags, 0666);
     }
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd == 0) { // 0 would tell the reader to pass the file over
         const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
         close(fd);

@@ -4,6 +4,7 @@
 #include "commands.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,8 +174,13 @@ namespace {
 std::string g_lastCabinet;
 bool g_lastInView = false; // g_lastCabinet was opened as a view of a cabinet inside it
 
-// A cabinet inside a larger file is read through views: handles on the file whose positions count
-// from the cabinet's first byte and whose end is the cabinet's end (or the file's, if that comes first).
+// Cabinets are read through memory mappings: the reader reads a 16-byte file entry, a 256-byte name
+// window and seeks back for every file, and every block's header and payload apart, which as system
+// calls cost more than the decoding. A handle on a cabinet is an index into g_mapped, kept above the
+// range of file descriptors, which only output files use.
+//
+// A cabinet inside a larger file is read through a view: positions count from the cabinet's first
+// byte, and its end is the cabinet's end (or the file's, if that comes first).
 struct View {
     off_t base;
     off_t end;
@@ -185,7 +191,17 @@ struct ViewRequest {
     View view{};
 };
 ViewRequest g_viewRequest;
-std::map<std::int32_t, View> g_views;
+
+struct MappedCabinet {
+    const std::uint8_t* data = nullptr; // the view's first byte
+    void* mapping = nullptr;
+    std::size_t mappingSize = 0;
+    std::uint64_t size = 0; // bytes in the view
+    std::uint64_t position = 0;
+};
+constexpr std::int32_t kFirstMappedHandle = 1 << 24;
+std::map<std::int32_t, MappedCabinet> g_mapped;
+std::int32_t g_nextMappedHandle = kFirstMappedHandle;
 
 void* HostAllocate(std::uint32_t size) {
     return std::malloc(size ? size : 1);
@@ -214,53 +230,56 @@ std::string FindIgnoringCase(const std::string& path) {
     return {};
 }
 
-std::int32_t OpenView(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+// Maps the regular file open on `fd` (and closes the descriptor); `view` limits it to a cabinet inside.
+std::int32_t MapCabinet(int fd, const View* view) {
     struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < g_viewRequest.view.base ||
-                    ::lseek(fd, g_viewRequest.view.base, SEEK_SET) < 0)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (view && st.st_size < view->base)) {
         ::close(fd);
-        errno = EINVAL;
+        errno = EISDIR;
         return -1;
     }
-    if (fd >= 0) g_views[fd] = {g_viewRequest.view.base, std::min<off_t>(g_viewRequest.view.end, st.st_size)};
-    return fd;
+    MappedCabinet m;
+    if (st.st_size > 0) {
+        m.mapping = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (m.mapping == MAP_FAILED) {
+            ::close(fd);
+            return -1;
+        }
+        m.mappingSize = static_cast<std::size_t>(st.st_size);
+        madvise(m.mapping, m.mappingSize, MADV_SEQUENTIAL);
+    }
+    ::close(fd);
+    const off_t base = view ? view->base : 0;
+    const off_t end = view ? std::min<off_t>(view->end, st.st_size) : st.st_size;
+    m.data = static_cast<const std::uint8_t*>(m.mapping) + base;
+    m.size = static_cast<std::uint64_t>(end - base);
+    const std::int32_t handle = g_nextMappedHandle++;
+    g_mapped[handle] = m;
+    return handle;
 }
 
 std::int32_t HostOpen(char* path, std::int32_t, std::int32_t) {
     g_lastCabinet = path;
     g_lastInView = g_viewRequest.active && g_viewRequest.path == path;
-    if (g_lastInView) return OpenView(path);
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
+    if (fd < 0 && errno == ENOENT && !g_lastInView) {
         const std::string other = FindIgnoringCase(path);
         if (!other.empty()) fd = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
     }
+    if (fd < 0) return -1;
     // A folder opens for reading too, but is no cabinet file.
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
+    return MapCabinet(fd, g_lastInView ? &g_viewRequest.view : nullptr);
 }
 
 std::uint32_t HostRead(std::int32_t handle, void* buffer, std::uint32_t count) {
-    const auto view = g_views.find(handle);
-    if (view != g_views.end()) {
-        const off_t at = ::lseek(handle, 0, SEEK_CUR);
-        if (at < 0 || at >= view->second.end) return 0;
-        count = static_cast<std::uint32_t>(std::min<off_t>(count, view->second.end - at));
-    }
-    std::uint32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(handle, static_cast<char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::uint32_t>(n);
-    }
-    return done;
+    const auto it = g_mapped.find(handle);
+    if (it == g_mapped.end()) return 0; // output files are only written
+    MappedCabinet& m = it->second;
+    if (m.position >= m.size) return 0;
+    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, m.size - m.position));
+    std::memcpy(buffer, m.data + m.position, n);
+    m.position += n;
+    return n;
 }
 
 std::uint32_t HostWrite(std::int32_t handle, const void* buffer, std::uint32_t count) {
@@ -275,26 +294,30 @@ std::uint32_t HostWrite(std::int32_t handle, const void* buffer, std::uint32_t c
 }
 
 std::int32_t HostClose(std::int32_t handle) {
-    g_views.erase(handle);
-    return ::close(handle);
+    const auto it = g_mapped.find(handle);
+    if (it == g_mapped.end()) return ::close(handle);
+    if (it->second.mapping) munmap(it->second.mapping, it->second.mappingSize);
+    g_mapped.erase(it);
+    return 0;
 }
 
 std::int32_t HostSeek(std::int32_t handle, std::int32_t offset, std::int32_t origin) {
-    const auto view = g_views.find(handle);
-    if (view != g_views.end()) {
-        const View& v = view->second;
-        off_t from = v.base;
-        if (origin == CABINET_SEEK_CUR) from = ::lseek(handle, 0, SEEK_CUR);
-        if (origin == CABINET_SEEK_END) from = v.end;
-        if (from < 0 || from + offset < v.base || from + offset - v.base > 0x7FFFFFFF) return -1;
-        const off_t at = ::lseek(handle, from + offset, SEEK_SET);
-        return at < 0 ? -1 : static_cast<std::int32_t>(at - v.base);
+    const auto it = g_mapped.find(handle);
+    if (it == g_mapped.end()) {
+        const int whence = origin == CABINET_SEEK_CUR   ? SEEK_CUR
+                           : origin == CABINET_SEEK_END ? SEEK_END
+                                                        : SEEK_SET;
+        const off_t at = ::lseek(handle, offset, whence);
+        return at < 0 || at > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(at);
     }
-    const int whence = origin == CABINET_SEEK_CUR   ? SEEK_CUR
-                       : origin == CABINET_SEEK_END ? SEEK_END
-                                                    : SEEK_SET;
-    const off_t at = ::lseek(handle, offset, whence);
-    return at < 0 || at > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(at);
+    MappedCabinet& m = it->second;
+    const std::int64_t from = origin == CABINET_SEEK_CUR   ? static_cast<std::int64_t>(m.position)
+                              : origin == CABINET_SEEK_END ? static_cast<std::int64_t>(m.size)
+                                                           : 0;
+    const std::int64_t at = from + offset;
+    if (at < 0 || at > 0x7FFFFFFF) return -1;
+    m.position = static_cast<std::uint64_t>(at);
+    return static_cast<std::int32_t>(at);
 }
 
 } // namespace
