@@ -75,8 +75,8 @@ const std::vector<ErrorCase>& ErrorCases() {
     static const std::vector<ErrorCase> cases = {
         {"cab without output", [](const TempDir&) {}, "cab {dir}/x", 2,
          "zvpack: cab: no output file (-o OUT.cab)"},
-        {"cab with unknown method", [](const TempDir&) {}, "cab -o {dir}/o.cab --compress lzx {dir}/x", 2,
-         "zvpack: cab: --compress takes none or mszip"},
+        {"cab with unknown method", [](const TempDir&) {}, "cab -o {dir}/o.cab --compress zip {dir}/x", 2,
+         "zvpack: cab: --compress takes none, mszip, lzx[:15..21] or quantum[:10..21]"},
         {"cab without inputs", [](const TempDir&) {}, "cab -o {dir}/o.cab", 2, "zvpack: cab: no inputs"},
         {"cab of a missing input", [](const TempDir&) {}, "cab -o {dir}/o.cab {dir}/nothere", 1,
          "zvpack: {dir}/nothere: cannot read: No such file or directory"},

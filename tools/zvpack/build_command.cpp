@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cab_writer.h"
 #include "commands.h"
 #include "header_layout.h"
 #include "host_files.h"
@@ -31,7 +32,7 @@ constexpr const char* kBuildUsage =
     "  --keep-folders         keep the folder paths stored in the cabinet\n"
     "  --show N               window state of the command: 0 normal, 1 minimised, 2 maximised, 3 its own\n"
     "  --options N            option flags byte (bit 0 keep folders, bit 1 no welcome page)\n"
-    "  --compress METHOD      none or mszip (default mszip)\n"
+    "  --compress METHOD      none, mszip, lzx[:15..21] or quantum[:10..21] (default mszip)\n"
     "  --piece FILE.cab       add a ready-made cabinet as a piece, unchanged\n"
     "  --record TAG:TEXT      raw text record (tag 0..127), after the records above\n"
     "  --record-byte TAG:N    raw byte record (tag 128..255)\n"
@@ -175,7 +176,9 @@ int RunBuildCommand(int argc, char** argv) {
             if (!ParseNumber(v, 255, n)) return Usage("--options takes a number from 0 to 255");
             o.optionFlags = static_cast<int>(n);
         } else if (a == "--compress") {
-            if (v != "none" && v != "mszip") return Usage("--compress takes none or mszip");
+            CabMethod method;
+            if (!ParseCabMethod(v, method))
+                return Usage((std::string("--compress takes ") + kCabMethodChoices).c_str());
             o.pieces.compress = v;
         } else if (a == "--piece") {
             o.pieces.cabinetPieces.push_back(v);

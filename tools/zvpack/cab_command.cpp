@@ -9,7 +9,7 @@
 namespace zvpack {
 namespace {
 
-constexpr const char* kCabUsage = "usage: zvpack cab -o OUT.cab [--compress none|mszip] INPUT...\n"
+constexpr const char* kCabUsage = "usage: zvpack cab -o OUT.cab [--compress METHOD] INPUT...\n"
                                   "  INPUT is a file (stored under its name) or a folder (stored with the\n"
                                   "  paths of its files below it)\n";
 
@@ -35,7 +35,9 @@ int RunCabCommand(int argc, char** argv) {
         }
     }
     if (output.empty()) return Usage("no output file (-o OUT.cab)");
-    if (compress != "none" && compress != "mszip") return Usage("--compress takes none or mszip");
+    CabMethod method;
+    if (!ParseCabMethod(compress, method))
+        return Usage((std::string("--compress takes ") + kCabMethodChoices).c_str());
     if (inputs.empty()) return Usage("no inputs");
 
     std::vector<CabFileSpec> files;

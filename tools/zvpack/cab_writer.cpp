@@ -19,6 +19,8 @@
 //   nothing fits, no file is cut      -> the folder ends; the following files start a new one in C+1
 #include "cab_writer.h"
 
+#include "folder_encoder.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -218,12 +220,17 @@ class Layout {
     }
 
     bool Encode(CabCompression method, std::size_t firstFile, std::uint64_t from, std::uint64_t to,
-                const std::vector<std::uint8_t>* history, BlockRec& block) {
+                const std::vector<std::uint8_t>* history, FolderEncoder* folderEncoder, bool last,
+                BlockRec& block) {
         Gather(firstFile, from, to, scratch_);
         block.start = from;
         block.uncompressed = static_cast<std::uint32_t>(to - from);
         if (method == CabCompression::Stored) {
             block.payload = scratch_;
+        } else if (folderEncoder) {
+            std::string why;
+            if (!folderEncoder->EncodeBlock(scratch_.data(), scratch_.size(), last, block.payload, why))
+                return Fail(why);
         } else {
             const bool refer = history && history->size() == CAB_BLOCK_SIZE;
             if (!encoder_.Encode(scratch_.data(), scratch_.size(), refer ? history->data() : nullptr,
@@ -320,8 +327,19 @@ class Layout {
             files.push_back(f);
         }
         const std::size_t last = files.size();
+        const CabMethod method{folder.compression, folder.windowBits};
         const std::uint16_t word =
-            folder.typeWord ? *folder.typeWord : static_cast<std::uint16_t>(folder.compression);
+            folder.typeWord ? *folder.typeWord
+            : method.compression == CabCompression::Lzx || method.compression == CabCompression::Quantum
+                ? method.TypeWord()
+                : static_cast<std::uint16_t>(folder.compression);
+        // LZX and Quantum keep one encoder through the whole folder, across the cabinets it spans.
+        std::unique_ptr<FolderEncoder> folderEncoder;
+        if (method.compression == CabCompression::Lzx || method.compression == CabCompression::Quantum) {
+            folderEncoder = method.compression == CabCompression::Lzx ? MakeLzxEncoder(method.windowBits)
+                                                                      : MakeQuantumEncoder(method.windowBits);
+            if (!folderEncoder) return Fail("this compression method or window size cannot be written");
+        }
 
         std::size_t next = first; // first file whose entry is not placed yet
         std::uint64_t segStart = 0;
@@ -335,7 +353,8 @@ class Layout {
                 const std::uint64_t blockEnd = std::min<std::uint64_t>(pos + o_.blockSize, segEnd);
                 BlockRec block;
                 if (!Encode(folder.compression, s.firstFile, pos, blockEnd,
-                            s.blocks.empty() ? nullptr : &history_, block))
+                            s.blocks.empty() ? nullptr : &history_, folderEncoder.get(), blockEnd == total,
+                            block))
                     return false;
                 const std::int64_t room = Room(dataHeader_ + EntriesSize(next, last, blockEnd));
                 if (room >= static_cast<std::int64_t>(block.payload.size()) || !spanning_) {
@@ -626,6 +645,34 @@ std::uint32_t DataBlockChecksum(const std::uint8_t* cabinet, std::size_t size, s
 void RecomputeDataBlockChecksum(std::vector<std::uint8_t>& cabinet, std::size_t blockOffset,
                                 std::uint8_t dataReserve) {
     Set32(cabinet, blockOffset, DataBlockChecksum(cabinet.data(), cabinet.size(), blockOffset, dataReserve));
+}
+
+bool ParseCabMethod(const std::string& text, CabMethod& method) {
+    const auto colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    unsigned low = 0, high = 0;
+    if (name == "none" || name == "mszip") {
+        if (colon != std::string::npos) return false;
+        method = {name == "none" ? CabCompression::Stored : CabCompression::Mszip, 0};
+        return true;
+    }
+    if (name == "lzx") {
+        method = {CabCompression::Lzx, 21};
+        low = 15;
+        high = 21;
+    } else if (name == "quantum") {
+        method = {CabCompression::Quantum, 21};
+        low = 10;
+        high = 21;
+    } else {
+        return false;
+    }
+    if (colon == std::string::npos) return true;
+    const std::string bits = text.substr(colon + 1);
+    if (bits.empty() || bits.size() > 2 || bits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    method.windowBits = static_cast<unsigned>(std::stoul(bits));
+    return method.windowBits >= low && method.windowBits <= high;
 }
 
 } // namespace zvpack

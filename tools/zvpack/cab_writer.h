@@ -17,9 +17,24 @@ namespace zvpack {
 
 // Compression of a folder's data blocks.
 enum class CabCompression : std::uint8_t {
-    Stored = 0, // each block's payload is its bytes
-    Mszip = 1,  // each block's payload is "CK" and a deflate stream that may refer to the previous block
+    Stored = 0,  // each block's payload is its bytes
+    Mszip = 1,   // each block's payload is "CK" and a deflate stream that may refer to the previous block
+    Quantum = 2, // adaptive arithmetic coding; models and window run through the folder
+    Lzx = 3,     // LZ77 with Huffman codes; window, trees and repeated offsets run through the folder
 };
+
+// A --compress argument: none, mszip, lzx[:15..21] (default 21) or quantum[:10..21] (default 21).
+struct CabMethod {
+    CabCompression compression = CabCompression::Mszip;
+    unsigned windowBits = 0; // LZX and Quantum only
+    // The folder's compression type word: method in bits 0-3, window bits in bits 8-12.
+    std::uint16_t TypeWord() const {
+        return static_cast<std::uint16_t>(static_cast<unsigned>(compression) | (windowBits << 8));
+    }
+};
+bool ParseCabMethod(const std::string& text, CabMethod& method);
+// The accepted spellings, for usage texts.
+constexpr const char* kCabMethodChoices = "none, mszip, lzx[:15..21] or quantum[:10..21]";
 
 // File attribute bits of a file entry.
 constexpr std::uint16_t CAB_ATTR_READONLY = 0x01;
@@ -58,6 +73,7 @@ struct CabFileSpec {
 
 struct CabFolderSpec {
     CabCompression compression = CabCompression::Mszip;
+    unsigned windowBits = 21; // LZX and Quantum: 2^windowBits bytes of window
     // When set, this word is written as the folder's compression type instead of the method's own
     // (0 or 1); the blocks are still encoded with `compression`. For faults such as unknown methods.
     std::optional<std::uint16_t> typeWord;

@@ -143,7 +143,11 @@ bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, co
                  std::vector<std::uint8_t>& cabinet) {
     // File offsets within a folder are 32-bit: a new folder starts before one would pass 4 GiB.
     constexpr std::uint64_t kMaxFolder = 0xFFFFFFFFu;
-    const CabCompression method = compress == "none" ? CabCompression::Stored : CabCompression::Mszip;
+    CabMethod method;
+    if (!ParseCabMethod(compress, method)) {
+        ReportError(subject, "unknown compression " + compress + " (" + kCabMethodChoices + ")");
+        return false;
+    }
     std::vector<CabFolderSpec> folders(1);
     std::uint64_t inFolder = 0;
     for (CabFileSpec& f : files) {
@@ -152,10 +156,12 @@ bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, co
             inFolder = 0;
         }
         inFolder += f.data.size();
-        folders.back().compression = method;
         folders.back().files.push_back(std::move(f));
     }
-    folders.back().compression = method;
+    for (CabFolderSpec& folder : folders) {
+        folder.compression = method.compression;
+        folder.windowBits = method.windowBits;
+    }
     CabinetSet set;
     std::string error;
     if (!WriteCabinetSet(folders, {}, set, error)) {

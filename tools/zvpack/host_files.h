@@ -28,8 +28,8 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& da
 // read-only when the owner may not write it.
 bool CollectInputFiles(const std::vector<std::string>& inputs, std::vector<CabFileSpec>& files);
 
-// Packs files into one cabinet with `compress` ("none" or "mszip"), starting a new folder before a
-// folder would pass 4 GiB. `subject` names the output in messages.
+// Packs files into one cabinet with `compress` (a --compress argument, see ParseCabMethod), starting a new
+// folder before a folder would pass 4 GiB. `subject` names the output in messages.
 bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, const std::string& subject,
                  std::vector<std::uint8_t>& cabinet);
 

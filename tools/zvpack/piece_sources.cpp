@@ -7,8 +7,9 @@ namespace zvpack {
 
 bool CollectPieces(const std::vector<std::string>& inputs, const PieceOptions& options,
                    std::vector<std::vector<std::uint8_t>>& pieces) {
-    if (options.compress != "none" && options.compress != "mszip") {
-        ReportError(options.compress, "unknown compression (none or mszip)");
+    CabMethod method;
+    if (!ParseCabMethod(options.compress, method)) {
+        ReportError(options.compress, std::string("unknown compression (") + kCabMethodChoices + ")");
         return false;
     }
     if (inputs.empty() && options.cabinetPieces.empty()) {

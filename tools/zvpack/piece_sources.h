@@ -7,8 +7,8 @@
 namespace zvpack {
 
 struct PieceOptions {
-    std::string compress = "mszip";          // --compress none|mszip
-    std::vector<std::string> cabinetPieces;  // --piece FILE.cab: used as one piece each, unchanged
+    std::string compress = "mszip";         // --compress none|mszip
+    std::vector<std::string> cabinetPieces; // --piece FILE.cab: used as one piece each, unchanged
 };
 
 // Fills `pieces` from the inputs (files and folders packed into one cabinet) and the ready-made

@@ -1,0 +1,10 @@
+// Quantum encoder: not written yet.
+#include "folder_encoder.h"
+
+namespace zvpack {
+
+std::unique_ptr<FolderEncoder> MakeQuantumEncoder(unsigned) {
+    return nullptr;
+}
+
+} // namespace zvpack
