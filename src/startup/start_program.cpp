@@ -45,6 +45,17 @@ DWORD StartupShowValue() {
     return (info.dwFlags & STARTF_USESHOWWINDOW) ? info.wShowWindow : kDefaultShowValue;
 }
 
+// Loads a library of the system by its full path in the system folder, never through the search
+// path (which starts at the package's own folder, where anything may lie beside it).
+HMODULE LoadSystemLibrary(const char* name) {
+    char path[zv::kPathBufferSize];
+    const UINT length = GetSystemDirectoryA(path, sizeof path);
+    if (length == 0 || length + 1 + lstrlenA(name) >= sizeof path) return nullptr;
+    if (path[length - 1] != '\\') lstrcatA(path, "\\");
+    lstrcatA(path, name);
+    return LoadLibraryA(path);
+}
+
 char* AllocateText(DWORD size) {
     char* text = static_cast<char*>(MemAlloc(size));
     if (text) text[0] = 0;
@@ -65,7 +76,7 @@ std::int32_t StartUp(const char* arguments) {
         return RUN_NO_MEMORY;
 
     FillFolderVariables();
-    run.RichEditLibrary = LoadLibraryA("RICHED32.DLL");
+    run.RichEditLibrary = LoadSystemLibrary("RICHED32.DLL");
 
     char* ownPath = AllocateText(zv::kPathBufferSize);
     if (!ownPath) return RUN_NO_MEMORY;
