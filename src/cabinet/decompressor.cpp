@@ -1,6 +1,7 @@
 #include "decompressor.h"
 
 #include "mszip_decoder.h"
+#include "quantum_decoder.h"
 
 namespace {
 
@@ -14,10 +15,11 @@ CodecResult MszipCreateOp(std::uint32_t* maxBlock, const CodecParameter&, Cabine
 
 constexpr CodecOps kMszipOps = {MszipCreateOp, MszipDecompress, MszipReset, MszipDestroy};
 
-// Codecs by method. Stored needs no codec of its own; Quantum and LZX are added here when their
-// decoders are built in. Until then their folders fail at creation (reader error 7), like a codec
-// that refuses its parameters.
-constexpr const CodecOps* kCodecs[4] = {nullptr, &kMszipOps, nullptr, nullptr};
+constexpr CodecOps kQuantumOps = {QuantumCreate, QuantumDecompress, QuantumReset, QuantumDestroy};
+
+// Codecs by method. Stored needs no codec of its own; LZX is added here when its decoder is built in.
+// Until then its folders fail at creation (reader error 7), like a codec that refuses its parameters.
+constexpr const CodecOps* kCodecs[4] = {nullptr, &kMszipOps, &kQuantumOps, nullptr};
 
 bool IsCodecMethod(std::uint16_t method) {
     return method >= CODEC_METHOD_MSZIP && method <= CODEC_METHOD_LZX;

@@ -1,10 +1,139 @@
-// Quantum encoder: not written yet.
+// Quantum encoder: LZ77 over the folder's bytes with hash chains and one step of lazy evaluation, whose
+// literals and matches go through the adaptive coder of quantum_coder.h. Choices between a short match
+// and literals are priced with the models as they stand. A match never runs past the end of its data
+// block (the reader refuses one that does); it may reach back into earlier blocks of the folder.
+#include <algorithm>
+#include <cstring>
+
 #include "folder_encoder.h"
+#include "quantum_coder.h"
 
 namespace zvpack {
 
-std::unique_ptr<FolderEncoder> MakeQuantumEncoder(unsigned) {
-    return nullptr;
+namespace {
+
+using namespace quantum;
+
+constexpr unsigned kHashBits = 16;
+constexpr std::uint32_t kNone = 0xFFFFFFFF;
+// Chain steps per search; the longest possible match ends a search at once.
+constexpr unsigned kMaxChain = 96;
+// Matches at least this long are taken without pricing them against literals or looking one byte on.
+constexpr unsigned kGoodLength = 32;
+// The reader's compressed buffer: one block's payload may not exceed 32768 + 10240 bytes.
+constexpr std::size_t kMaxPayload = 32768 + 10240;
+
+class QuantumEncoder final : public FolderEncoder {
+  public:
+    explicit QuantumEncoder(unsigned windowBits)
+        : windowSize_(1u << windowBits), models_(windowBits), head_(1u << kHashBits, kNone),
+          prev_(windowSize_, kNone) {
+        // A distance of the whole window would read the byte about to be replaced; stay below it.
+        maxDistance_ = windowSize_ - 1;
+    }
+
+    bool EncodeBlock(const std::uint8_t* data, std::size_t size, bool, std::vector<std::uint8_t>& payload,
+                     std::string& error) override {
+        const std::size_t start = data_.size();
+        data_.insert(data_.end(), data, data + size);
+        const std::size_t end = data_.size();
+        SymbolWriter w(models_);
+
+        Match next = Find(start, end);
+        for (std::size_t p = start; p < end;) {
+            Match here = next;
+            if (p + 1 < end) next = Find(p + 1, end);
+            if (!Worth(w, here, p) ||
+                (here.length < kGoodLength && next.length > here.length && Worth(w, next, p + 1))) {
+                w.Literal(data_[p]);
+                ++p;
+                continue;
+            }
+            w.Match(here.length, here.distance);
+            p += here.length;
+            if (p < end) next = Find(p, end);
+        }
+        payload = w.Block().Finish();
+        if (payload.size() > kMaxPayload) {
+            error = "a Quantum data block does not fit the reader's buffer";
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    struct Match {
+        unsigned length = 0;
+        std::uint32_t distance = 0;
+    };
+
+    std::uint32_t Hash(std::size_t p) const {
+        const std::uint32_t v = data_[p] | data_[p + 1] << 8 | data_[p + 2] << 16;
+        return (v * 2654435761u) >> (32 - kHashBits);
+    }
+
+    // Enters every position before `upto` whose three bytes are known into the chains.
+    void InsertUpTo(std::size_t upto) {
+        for (; inserted_ < upto && inserted_ + 3 <= data_.size(); ++inserted_) {
+            std::uint32_t& h = head_[Hash(inserted_)];
+            prev_[inserted_ & (windowSize_ - 1)] = h;
+            h = static_cast<std::uint32_t>(inserted_);
+        }
+    }
+
+    // The longest match at p that ends by `end`; among equals, the nearest. Lengths 3 and 4 only
+    // within the distances their position models reach.
+    Match Find(std::size_t p, std::size_t end) {
+        InsertUpTo(p);
+        Match best;
+        const std::size_t limit = std::min<std::size_t>(kMaxMatch, end - p);
+        if (limit < 3) return best;
+        const std::uint8_t* cur = data_.data() + p;
+        std::uint32_t candidate = head_[Hash(p)];
+        for (unsigned steps = 0; candidate != kNone && steps < kMaxChain; ++steps) {
+            const std::size_t distance = p - candidate;
+            if (distance > maxDistance_) break;
+            const std::uint8_t* old = data_.data() + candidate;
+            if (old[best.length] == cur[best.length] || best.length == 0) {
+                unsigned n = 0;
+                while (n < limit && old[n] == cur[n])
+                    ++n;
+                const bool usable = n >= 5 || (n == 4 && distance <= kMaxLength4Distance) ||
+                                    (n == 3 && distance <= kMaxLength3Distance);
+                if (n > best.length && usable) {
+                    best = {n, static_cast<std::uint32_t>(distance)};
+                    if (n == limit) break;
+                }
+            }
+            candidate = prev_[candidate & (windowSize_ - 1)];
+        }
+        return best;
+    }
+
+    // Whether the match is cheaper than its bytes as literals, priced with the models now.
+    bool Worth(const SymbolWriter& w, const Match& m, std::size_t p) const {
+        if (m.length < 3) return false;
+        if (m.length >= 8) return true;
+        unsigned literals = 0;
+        for (unsigned i = 0; i < m.length; ++i)
+            literals += w.LiteralPrice(data_[p + i]);
+        return w.MatchPrice(m.length, m.distance) < literals;
+    }
+
+    std::uint32_t windowSize_;
+    std::uint32_t maxDistance_;
+    Models models_;
+    std::vector<std::uint8_t> data_; // the folder so far
+    std::vector<std::uint32_t> head_;
+    std::vector<std::uint32_t> prev_;
+    std::size_t inserted_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<FolderEncoder> MakeQuantumEncoder(unsigned windowBits) {
+    if (windowBits < kMinWindowBits || windowBits > kMaxWindowBits) return nullptr;
+    return std::make_unique<QuantumEncoder>(windowBits);
 }
 
 } // namespace zvpack
