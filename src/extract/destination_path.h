@@ -1,0 +1,15 @@
+// Where a stored file goes: the output path under the target folder, with or without the stored
+// folders, and the test that keeps stored names inside that folder.
+#pragma once
+
+// True when `storedName` stays inside the folder it is extracted to: no ".." part, no drive or
+// stream colon, no leading separator. Both separators count, as they do for the system.
+bool StoredNameStaysInside(const char* storedName);
+
+// Builds the output path for `storedName` under `folder` into `output` (260 bytes) and returns it;
+// null when the path would not fit in 259 characters. With the package's keep-folders setting the
+// stored folders are kept (and created); without it every file goes straight into `folder`.
+char* DestinationPathFor(char* output, const char* folder, const char* storedName);
+
+// Drops every `c` that directly follows another `c`, in place.
+void CollapseRepeats(char* text, char c);
