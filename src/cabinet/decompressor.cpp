@@ -1,5 +1,6 @@
 #include "decompressor.h"
 
+#include "lzx_decoder.h"
 #include "mszip_decoder.h"
 #include "quantum_decoder.h"
 
@@ -17,9 +18,10 @@ constexpr CodecOps kMszipOps = {MszipCreateOp, MszipDecompress, MszipReset, Mszi
 
 constexpr CodecOps kQuantumOps = {QuantumCreate, QuantumDecompress, QuantumReset, QuantumDestroy};
 
-// Codecs by method. Stored needs no codec of its own; LZX is added here when its decoder is built in.
-// Until then its folders fail at creation (reader error 7), like a codec that refuses its parameters.
-constexpr const CodecOps* kCodecs[4] = {nullptr, &kMszipOps, &kQuantumOps, nullptr};
+constexpr CodecOps kLzxOps = {LzxCreate, LzxDecompress, LzxReset, LzxDestroy};
+
+// Codecs by method. Stored needs no codec of its own.
+constexpr const CodecOps* kCodecs[4] = {nullptr, &kMszipOps, &kQuantumOps, &kLzxOps};
 
 bool IsCodecMethod(std::uint16_t method) {
     return method >= CODEC_METHOD_MSZIP && method <= CODEC_METHOD_LZX;
