@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Runs one row of a case table (message-cases.txt) against the stub under Wine on a private X display
-# and prefix: makes the package, starts it, checks every message box it shows (caption and text, in
-# order) with uidriver, answers each with OK, and checks the exit code. Screenshots of every window go
-# to the artefacts folder as NAME-N.png (NAME-failure.png of the whole screen when a case fails).
+# Runs one row of a case table (*-cases.txt) against the stub under Wine on a private X display and
+# prefix: makes the package, starts it, checks every message box it shows (caption and text, in
+# order) with uidriver, answers each with OK, and checks the exit code and the row's further checks
+# (the test programs' log, leftovers in the temporary folder, files, delete-at-restart entries).
+# Screenshots of every window go to the artefacts folder as NAME-N.png (NAME-failure.png of the
+# whole screen when a case fails).
 #
 #   run-stub-case.sh --table FILE --case NAME --stub zvsfx.exe --uidriver uidriver.exe
 #                    [--zvpack zvpack] [--template DIR] [--work DIR] [--artifacts DIR]
+#                    [--fixtures-bin DIR]   (the built test programs of tests/win32-fixtures)
 #
 # Exit code: 0 pass, 1 fail, 77 skipped (a needed program or zvpack option is missing).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-table="" case_name="" stub="" uidriver="" zvpack="" template="" work="" artifacts=""
+table="" case_name="" stub="" uidriver="" zvpack="" template="" work="" artifacts="" fixtures_bin=""
 while [ $# -gt 0 ]; do
   case $1 in
     --table) table=$2 ;;
@@ -23,6 +26,7 @@ while [ $# -gt 0 ]; do
     --template) template=$2 ;;
     --work) work=$2 ;;
     --artifacts) artifacts=$2 ;;
+    --fixtures-bin) fixtures_bin=$2 ;;
     *) echo "run-stub-case: unknown option $1" >&2; exit 2 ;;
   esac
   shift 2 || { echo "run-stub-case: $1 needs a value" >&2; exit 2; }
@@ -50,12 +54,30 @@ fail() {
   exit 1
 }
 
-# The row: name | package | args | launch | exit | windows
+# The row: name | package | args | launch | exit | windows [| checks]
 row=$(awk -v n="$case_name" -F' *[|] *' '$1 == n { print; exit }' "$table")
 [ -n "$row" ] || { echo "run-stub-case: no case '$case_name' in $table" >&2; exit 2; }
-IFS=$'\x1f' read -r _ package args launch want_exit windows < <(
+IFS=$'\x1f' read -r _ package args launch want_exit windows checks < <(
   awk -F' *[|] *' -v OFS=$'\x1f' '{ sub(/[ \t]+$/, ""); $1 = $1; print }' <<<"$row")
 [ "$args" = "-" ] && args=""
+[ "$windows" = "-" ] && windows=""
+
+# Checks and settings of the last column, " ;; " between them (see the table's header).
+check_items=()
+rest="${checks:-} ;; "
+while [ -n "${checks:-}" ] && [ -n "$rest" ]; do
+  item=${rest%% ;; *}
+  rest=${rest#* ;; }
+  [ -n "$item" ] && check_items+=("$item")
+done
+needs_fixtures=""
+for item in "${check_items[@]}" "$package"; do
+  case $item in *'{bin}'* | assoc\ *) needs_fixtures=1 ;; esac
+done
+if [ -n "$needs_fixtures" ] && { [ -z "$fixtures_bin" ] || [ ! -f "$fixtures_bin/zvcmd.exe" ]; }; then
+  echo "SKIP $case_name: the test programs (tests/win32-fixtures) are not built"
+  exit 77
+fi
 
 # --- the package
 mkdir -p "$work"
@@ -83,7 +105,28 @@ case $kind in
       esac
     done
     zargs=()
-    for a in "$@"; do zargs+=("${a//\{fixtures\}/$here/fixtures}"); done
+    for a in "$@"; do
+      a=${a//\{fixtures\}/$here/fixtures}
+      a=${a//\{bin\}/$fixtures_bin}
+      # {szdd:FILE}: FILE compressed by Debian's mscompress (SZDD), as a file in the work folder.
+      while [[ $a =~ \{szdd:([^{}]*)\} ]]; do
+        command -v mscompress >/dev/null || { echo "SKIP $case_name: mscompress is not installed"; exit 77; }
+        src=${BASH_REMATCH[1]} out="$work/${BASH_REMATCH[1]##*/}"
+        cp "$src" "$out" && rm -f "${out}_" && mscompress "$out" >/dev/null 2>&1 && [ -f "${out}_" ] ||
+          fail "mscompress $src failed"
+        a=${a//"${BASH_REMATCH[0]}"/"${out}_"}
+      done
+      # {blob:TAG:FILE}: a header record (tag, 16-bit length, bytes) in hex, for --raw-tail.
+      while [[ $a =~ \{blob:([0-9]+):([^{}]*)\} ]]; do
+        src=${BASH_REMATCH[2]}
+        [ -f "$src" ] || fail "no file $src"
+        size=$(stat -c %s "$src")
+        [ "$size" -le 65535 ] || fail "$src is too large for a header record"
+        hex=$(printf '%02x%02x%02x' "${BASH_REMATCH[1]}" $((size & 255)) $((size >> 8)))$(od -An -v -tx1 "$src" | tr -d ' \n')
+        a=${a//"${BASH_REMATCH[0]}"/$hex}
+      done
+      zargs+=("$a")
+    done
     "$zvpack" build -o "$pkg" --stub "$stub" "${zargs[@]}" >"$work/zvpack.out" 2>&1 ||
       fail "zvpack build failed: $(cat "$work/zvpack.out")"
     ;;
@@ -100,7 +143,9 @@ if [ -n "$windows" ]; then
     item=${rest%% ;; *}
     rest=${rest#* ;; }
     [ -n "$item" ] || continue
-    c=${item%% => *} t=${item#* => }
+    # "CAPTION =>" alone (the column's spaces are trimmed) expects an empty text.
+    c=${item%% =>*} t=${item#* =>}
+    t=${t# }
     want_captions+=("${c//\{path\}/"$pkg_win_escaped"}")
     want_texts+=("${t//\{path\}/"$pkg_win_escaped"}")
   done
@@ -110,6 +155,40 @@ if [[ $want_exit == -* ]]; then want_exit=$((want_exit + 4294967296)); fi
 # --- Wine
 wine_session "$template" "$work" || fail "no Wine session"
 art_win=$(winpath "$work")
+user_temp="$WINEPREFIX/drive_c/users/$(id -un)/Temp"
+temp_win="C:\\users\\$(id -un)\\Temp"
+bin_win=$(winpath "${fixtures_bin:-/nowhere}")
+log="$work/fixture.log"
+rm -f "$log"
+# Settings of the checks column, made before the stub starts.
+for item in "${check_items[@]}"; do
+  case $item in
+    env\ *)
+      v=${item#env }
+      v=${v//\{bin\}/$bin_win}
+      export "${v?}"
+      ;;
+    tempdir\ *)
+      # The system's temporary folder comes from the registry; Wine reads it when its server starts.
+      wine reg add 'HKCU\Environment' /v TEMP /d "${item#tempdir }" /f >/dev/null 2>&1 &&
+        wine reg add 'HKCU\Environment' /v TMP /d "${item#tempdir }" /f >/dev/null 2>&1 || fail "cannot set TEMP"
+      wine_down
+      wineserver -p </dev/null >/dev/null 2>&1
+      timeout 60 wine wineboot </dev/null >/dev/null 2>&1
+      ;;
+    assoc\ *)
+      # Documents of this extension open with the recording command program.
+      ext=${item#assoc }
+      wine reg add "HKLM\\Software\\Classes\\.$ext" /ve /d "zvfix.$ext" /f >/dev/null 2>&1 &&
+        wine reg add "HKLM\\Software\\Classes\\zvfix.$ext\\shell\\open\\command" /ve \
+          /d "\"$bin_win\\zvcmd.exe\" opened \"%1\"" /f >/dev/null 2>&1 || fail "cannot register .$ext"
+      ;;
+  esac
+done
+export ZVFIX_LOG
+ZVFIX_LOG=$(winpath "$log")
+mkdir -p "$user_temp"
+temp_before=$(ls -A "$user_temp")
 
 actions=(timeout 20)
 case $launch in
@@ -188,6 +267,57 @@ for i in "${!want_captions[@]}"; do
     problems+=("window $((i + 1)) text '${texts[$i]}', want '${want_texts[$i]}'")
 done
 [ -z "$early_end" ] || problems+=("$early_end")
+
+# Windows paths in the log and the registry, with the changing parts named.
+normalise() {
+  sed -E -e "s/kel[0-9A-Fa-f]{1,4}\.tmp/{staging}/g" -e 's/\\\?\?\\//' |
+    ZT=$temp_win ZB=$bin_win ZW=$art_win awk 'BEGIN { t = ENVIRON["ZT"]; b = ENVIRON["ZB"]; w = ENVIRON["ZW"] } {
+      for (;;) { i = index(tolower($0), tolower(t)); if (!i) break; $0 = substr($0, 1, i - 1) "{temp}" substr($0, i + length(t)) }
+      for (;;) { i = index($0, b); if (!i) break; $0 = substr($0, 1, i - 1) "{bin}" substr($0, i + length(b)) }
+      for (;;) { i = index($0, w); if (!i) break; $0 = substr($0, 1, i - 1) "{work}" substr($0, i + length(w)) }
+      print }'
+}
+# A Windows path on drive C: or Z: as a Linux path.
+linux_path() {
+  local p=${1//\{temp\}/$temp_win}
+  p=${p//\\//}
+  case $p in
+    [Cc]:*) printf '%s' "$WINEPREFIX/drive_c${p:2}" ;;
+    [Zz]:*) printf '%s' "${p:2}" ;;
+    *) printf '%s' "$p" ;;
+  esac
+}
+for item in "${check_items[@]}"; do
+  case $item in
+    log | log\ *)
+      want=$(sed 's| / |\n|g' <<<"${item#log}" | sed 's/^ *//; s/ *$//')
+      # A document's program may still be starting when the package has ended.
+      for _ in $(seq 50); do
+        got=$( [ -f "$log" ] && tr -d '\r' <"$log" | normalise)
+        [ "$got" = "$want" ] && break
+        sleep 0.1
+      done
+      [ "$got" = "$want" ] || problems+=("log:"$'\n'"$got"$'\n'"want:"$'\n'"$want")
+      ;;
+    clean)
+      # Nothing of the run may stay in the temporary folder.
+      left=$(comm -13 <(sort <<<"$temp_before") <(ls -A "$user_temp" | sort) | tr '\n' ' ')
+      [ -z "$left" ] || problems+=("left in the temporary folder: $left")
+      ;;
+    file\ *) [ -e "$(linux_path "${item#file }")" ] || problems+=("no ${item#file }") ;;
+    nofile\ *) [ ! -e "$(linux_path "${item#nofile }")" ] || problems+=("${item#nofile } is still there") ;;
+    pending\ *)
+      # Entries for deletion at restart (MoveFileExA), from the registry.
+      pending=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' \
+        /v PendingFileRenameOperations 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_MULTI_SZ *//p' |
+        sed 's/\\0/\n/g' | normalise)
+      grep -qxF -- "${item#pending }" <<<"$pending" ||
+        problems+=("not pending deletion: ${item#pending } (pending: $(tr '\n' ' ' <<<"$pending"))")
+      ;;
+    env\ * | tempdir\ * | assoc\ *) ;;
+    *) problems+=("unknown check '$item'") ;;
+  esac
+done
 [ "$driver_rc" = 0 ] || problems+=("uidriver failed ($driver_rc)")
 got_exit=$(awk -F'\t' '$1 == "exit" { print $2 }' "$work/driver.out" 2>/dev/null)
 if [ -n "$got_exit" ] && [ "$got_exit" != "$want_exit" ]; then problems+=("exit code $got_exit, want $want_exit"); fi
