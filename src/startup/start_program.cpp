@@ -11,6 +11,7 @@
 #include "run_sequence.h"
 #include "run_state.h"
 #include "switches.h"
+#include "system_library.h"
 
 RunState gRunState;
 zv::PackageHeader gPackageHeader;
@@ -45,17 +46,6 @@ DWORD StartupShowValue() {
     return (info.dwFlags & STARTF_USESHOWWINDOW) ? info.wShowWindow : kDefaultShowValue;
 }
 
-// Loads a library of the system by its full path in the system folder, never through the search
-// path (which starts at the package's own folder, where anything may lie beside it).
-HMODULE LoadSystemLibrary(const char* name) {
-    char path[zv::kPathBufferSize];
-    const UINT length = GetSystemDirectoryA(path, sizeof path);
-    if (length == 0 || length + 1 + lstrlenA(name) >= sizeof path) return nullptr;
-    if (path[length - 1] != '\\') lstrcatA(path, "\\");
-    lstrcatA(path, name);
-    return LoadLibraryA(path);
-}
-
 char* AllocateText(DWORD size) {
     char* text = static_cast<char*>(MemAlloc(size));
     if (text) text[0] = 0;
@@ -76,6 +66,7 @@ std::int32_t StartUp(const char* arguments) {
         return RUN_NO_MEMORY;
 
     FillFolderVariables();
+    // From the system folder by its full path, never through the search path.
     run.RichEditLibrary = LoadSystemLibrary("RICHED32.DLL");
 
     char* ownPath = AllocateText(zv::kPathBufferSize);
