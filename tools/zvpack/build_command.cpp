@@ -9,9 +9,12 @@
 #include "commands.h"
 #include "header_layout.h"
 #include "host_files.h"
+#include "package_file.h"
 #include "package_writer.h"
+#include "password_digest.h"
 #include "pe_image.h"
 #include "piece_sources.h"
+#include "szdd_codec.h"
 
 namespace zvpack {
 namespace {
@@ -22,8 +25,15 @@ constexpr const char* kBuildUsage =
     "  --title TEXT           package title (message captions, wizard caption)\n"
     "  --prompt TEXT          Yes/No question asked before anything else\n"
     "  --licence FILE         licence text shown on the licence page\n"
-    "  --welcome FILE         welcome text (plain or RTF)\n"
-    "  --language FILE        language file that words the interface\n"
+    "  --welcome FILE         welcome text (plain or RTF), a blob\n"
+    "  --language FILE        language file that words the interface, a blob\n"
+    "  --extension FILE       extension library loaded at start-up, a blob\n"
+    "  --entry-points N       extension entry points to resolve: bit 0 PackageStartup,\n"
+    "                         bit 1 UnpackFile, bit 2 PackageShutdown (written after the blobs)\n"
+    "  --blob-compress KIND   szdd (default) or none, for the blob options after it; none stores\n"
+    "                         the file as it is, so an SZDD file made elsewhere is expanded by the stub\n"
+    "  --password TEXT        protect the package: store the password's digest and encipher every\n"
+    "                         piece (1 to 127 printable ASCII characters)\n"
     "  --command TEXT         program or document run after extraction\n"
     "  --args TEXT            arguments for the command\n"
     "  --destination TEXT     default destination; %1%..%6% name well-known folders\n"
@@ -84,6 +94,10 @@ struct BuildOptions {
     int optionFlags = -1;
     PieceOptions pieces;
     std::vector<std::string> inputs;
+    bool szddBlobs = true; // --blob-compress, for the blob options that follow it
+    int entryPoints = -1;
+    bool protect = false;
+    std::string password;
 };
 
 bool AddFileRecord(HeaderSpec& spec, std::uint8_t tag, const std::string& path) {
@@ -91,6 +105,26 @@ bool AddFileRecord(HeaderSpec& spec, std::uint8_t tag, const std::string& path) 
     if (!ReadWholeFile(path, data)) return false;
     if (!AddPayloadRecord(spec, tag, data)) {
         ReportError(path, "too large for a header record (65535 bytes at most)");
+        return false;
+    }
+    return true;
+}
+
+// A blob record: the file's bytes as the stub's LZ expansion reads them, SZDD-compressed or as they are.
+bool AddBlobRecord(HeaderSpec& spec, std::uint8_t tag, const std::string& path, bool szdd) {
+    std::vector<std::uint8_t> data;
+    if (!ReadWholeFile(path, data)) return false;
+    if (szdd) {
+        if (data.size() > 0xFFFFFFFFu) {
+            ReportError(path, "too large for a blob");
+            return false;
+        }
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        data = SzddCompress(data, name.empty() ? 0 : static_cast<std::uint8_t>(name.back()));
+    }
+    if (!AddPayloadRecord(spec, tag, data)) {
+        ReportError(path, "too large for a header record: " + std::to_string(data.size()) + " bytes" +
+                              (szdd ? " compressed" : "") + ", 65535 at most");
         return false;
     }
     return true;
@@ -116,6 +150,26 @@ bool CheckStub(const std::string& path, const std::vector<std::uint8_t>& stub) {
     if (zv::ComputeImageEnd(readAt, &view) == stub.size()) return true;
     ReportError(path, "not a stripped stub: its image does not end at the end of the file");
     return false;
+}
+
+// Record 12: the password's digest as eight hexadecimal digits.
+std::string DigestText(const std::string& password) {
+    zv::Crc32Table table;
+    zv::BuildCrc32Table(table);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X",
+                  zv::PasswordDigestOf(table, reinterpret_cast<const std::uint8_t*>(password.data()),
+                                       static_cast<std::uint32_t>(password.size())));
+    return text;
+}
+
+void EncipherPieces(const std::string& password, std::vector<std::vector<std::uint8_t>>& pieces) {
+    std::vector<std::uint8_t> key(password.size());
+    zv::BuildPieceKey(reinterpret_cast<const std::uint8_t*>(password.data()),
+                      static_cast<std::uint32_t>(password.size()), key.data());
+    for (auto& piece : pieces)
+        zv::PieceCipherEncode(piece.data(), static_cast<std::uint32_t>(piece.size()), key.data(),
+                              static_cast<std::uint32_t>(key.size()));
 }
 
 } // namespace
@@ -157,9 +211,22 @@ int RunBuildCommand(int argc, char** argv) {
         } else if (a == "--licence") {
             if (!AddFileRecord(o.header, zv::TAG_LICENCE_TEXT, v)) return kExitFailure;
         } else if (a == "--welcome") {
-            if (!AddFileRecord(o.header, zv::TAG_WELCOME_TEXT, v)) return kExitFailure;
+            if (!AddBlobRecord(o.header, zv::TAG_WELCOME_TEXT, v, o.szddBlobs)) return kExitFailure;
         } else if (a == "--language") {
-            if (!AddFileRecord(o.header, zv::TAG_LANGUAGE_FILE, v)) return kExitFailure;
+            if (!AddBlobRecord(o.header, zv::TAG_LANGUAGE_FILE, v, o.szddBlobs)) return kExitFailure;
+        } else if (a == "--extension") {
+            if (!AddBlobRecord(o.header, zv::TAG_EXTENSION_LIBRARY, v, o.szddBlobs)) return kExitFailure;
+        } else if (a == "--entry-points") {
+            if (!ParseNumber(v, 255, n)) return Usage("--entry-points takes a number from 0 to 255");
+            o.entryPoints = static_cast<int>(n);
+        } else if (a == "--blob-compress") {
+            if (v != "szdd" && v != "none") return Usage("--blob-compress takes szdd or none");
+            o.szddBlobs = v == "szdd";
+        } else if (a == "--password") {
+            std::string why;
+            if (!UsablePassword(v, why)) return Usage(("--password: " + why).c_str());
+            o.protect = true;
+            o.password = v;
         } else if (a == "--command") {
             if (!AddText(o.header, zv::TAG_COMMAND, v)) return kExitFailure;
         } else if (a == "--args") {
@@ -210,6 +277,10 @@ int RunBuildCommand(int argc, char** argv) {
     }
     if (o.optionFlags >= 0)
         AddByteRecord(o.header, zv::TAG_OPTION_FLAGS, static_cast<std::uint8_t>(o.optionFlags));
+    if (o.protect) AddText(o.header, zv::TAG_PASSWORD_DIGEST, DigestText(o.password));
+    // After the library's record, and last of the records that set the stub's parse status.
+    if (o.entryPoints >= 0)
+        AddByteRecord(o.header, zv::TAG_ENTRY_POINT_MASK, static_cast<std::uint8_t>(o.entryPoints));
     o.header.records.insert(o.header.records.end(), o.rawRecords.records.begin(), o.rawRecords.records.end());
 
     std::vector<std::uint8_t> stub;
@@ -220,6 +291,8 @@ int RunBuildCommand(int argc, char** argv) {
         ReportError(o.output, "a package holds at most 255 pieces");
         return kExitFailure;
     }
+    // The header's CRC-32 table then covers the enciphered bytes, as the stub checks them.
+    if (o.protect) EncipherPieces(o.password, pieces);
     return WriteWholeFile(o.output, BuildPackage(stub, o.header, pieces)) ? kExitOk : kExitFailure;
 }
 

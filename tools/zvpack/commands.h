@@ -12,7 +12,8 @@ enum ExitCode : int {
 
 int RunBuildCommand(int argc, char** argv);   // zvpack build -o OUT.exe [options] INPUT...
 int RunCabCommand(int argc, char** argv);     // zvpack cab -o OUT.cab [--compress METHOD] INPUT...
-int RunListCommand(int argc, char** argv);    // zvpack list FILE
-int RunExtractCommand(int argc, char** argv); // zvpack extract FILE -d DIR
+int RunListCommand(int argc, char** argv);    // zvpack list FILE [--password TEXT]
+int RunExtractCommand(int argc, char** argv); // zvpack extract FILE -d DIR [--password TEXT]
+int RunVerifyCommand(int argc, char** argv);  // zvpack verify PACKAGE.exe [--password TEXT]
 
 } // namespace zvpack

@@ -6,7 +6,12 @@
 // rest. The set is walked through the next-cabinet name of each cabinet's header, in the folder of
 // the first cabinet.
 //
-// A file that does not start with a cabinet (a package, or a cabinet behind other bytes) is searched
+// A package is extracted as the stub extracts it: the password (--password) is tested against the
+// header's digest, every piece is checked against its listed size and CRC-32 before anything is
+// written, and each piece, deciphered, is extracted as a cabinet of its own with one reader context;
+// a file split across pieces is an error.
+//
+// Any other file that does not start with a cabinet (a cabinet behind other bytes) is searched
 // instead, and every cabinet found in it is extracted in turn; a file that continues in a next cabinet
 // is still followed into that cabinet's file.
 #include <fcntl.h>
@@ -19,10 +24,12 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cabinet_search.h"
 #include "commands.h"
 #include "host_files.h"
+#include "package_file.h"
 
 namespace zvpack {
 namespace {
@@ -30,9 +37,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kExtractUsage =
-    "usage: zvpack extract FILE [-d DIR]\n"
+    "usage: zvpack extract FILE [-d DIR] [--password TEXT]\n"
     "  extracts the cabinet (and the following cabinets of its set) into DIR\n"
-    "  (default: the current folder); in a file with cabinets inside (a package),\n"
+    "  (default: the current folder); of a package, every piece (--password: the\n"
+    "  package's password, if it has one); in another file with cabinets inside,\n"
     "  every cabinet found\n";
 
 int Usage(const char* complaint) {
@@ -42,6 +50,7 @@ int Usage(const char* complaint) {
 struct Extraction {
     std::string target;      // the target folder
     std::string cabinet;     // the cabinet whose copy is running, for messages
+    std::string piece;       // of a package: the piece being extracted ("piece N"); else empty
     bool reported = false;   // a fault was already reported: the reader's error 11 follows from it
     bool infoSeen = false;   // the first cabinet-info notification of this copy was seen
     std::string nextCabinet; // the next cabinet named by the cabinet this copy began with
@@ -165,7 +174,14 @@ std::int32_t OnExtractNotify(std::int32_t kind, CabinetNotification* n) {
         return OpenOutput(x, n->text1);
     case CAB_NOTE_CLOSE_FILE:
         return CloseOutput(x, *n);
+    case CAB_NOTE_PARTIAL_FILE:
     case CAB_NOTE_NEXT_CABINET:
+        // The pieces of a package are extracted one by one, each as a whole cabinet.
+        if (!x.piece.empty()) {
+            x.Fail(x.cabinet, x.piece + ": a file is split across pieces", false);
+            return -1;
+        }
+        if (kind == CAB_NOTE_PARTIAL_FILE) return 0;
         if (!*n->text1) {
             x.Fail(x.cabinet, "a folder goes on past the last cabinet of the set", false);
             return -1;
@@ -184,12 +200,14 @@ std::int32_t OnExtractNotify(std::int32_t kind, CabinetNotification* n) {
 
 // Runs one copy of the cabinet at `path`, or of the one found at `at` inside it. On failure removes the
 // file the reader was writing (what it wrote of it is not the file) and leaves the fault to the caller.
-bool RunCopy(HostCabinetReader& reader, Extraction& x, const std::string& path, const FoundCabinet* at) {
+bool RunCopy(HostCabinetReader& reader, Extraction& x, const std::string& path, const FoundCabinet* at,
+             const std::vector<std::uint8_t>* piece = nullptr) {
     x.cabinet = path;
     x.infoSeen = false;
     x.nextCabinet.clear();
-    const bool ok = at ? reader.CopyAt(path, at->offset, at->size, OnExtractNotify, &x)
-                       : reader.Copy(path, OnExtractNotify, &x);
+    const bool ok = piece ? reader.CopyFromMemory(path, x.piece, *piece, OnExtractNotify, &x)
+                    : at  ? reader.CopyAt(path, at->offset, at->size, OnExtractNotify, &x)
+                          : reader.Copy(path, OnExtractNotify, &x);
     if (ok) return true;
     x.progress.Clear();
     if (x.writing) unlink(x.output.c_str());
@@ -197,11 +215,11 @@ bool RunCopy(HostCabinetReader& reader, Extraction& x, const std::string& path, 
     return false;
 }
 
-int Finish(Extraction& x, unsigned cabinetsFound) {
+int Finish(Extraction& x, std::size_t sources, const char* source = "cabinet") {
     x.progress.Clear();
     std::printf("%u file%s, %" PRIu64 " bytes extracted into %s", x.files, x.files == 1 ? "" : "s", x.bytes,
                 x.target.c_str());
-    if (cabinetsFound) std::printf(" from %u cabinet%s", cabinetsFound, cabinetsFound == 1 ? "" : "s");
+    if (sources) std::printf(" from %zu %s%s", sources, source, sources == 1 ? "" : "s");
     std::printf("\n");
     return kExitOk;
 }
@@ -228,16 +246,38 @@ int ExtractFound(HostCabinetReader& reader, Extraction& x, const std::string& pa
     return Finish(x, cabinets);
 }
 
+int ExtractPackage(HostCabinetReader& reader, Extraction& x, PackageFile& file, const std::string* password) {
+    const Package& p = file.package();
+    if (!file.Unlock(password)) return kExitFailure;
+    for (std::size_t k = 0; k < p.pieces.size(); ++k)
+        if (!file.CheckPiece(k)) return kExitFailure;
+    for (std::size_t k = 0; k < p.pieces.size(); ++k) {
+        std::vector<std::uint8_t> cabinet;
+        if (!file.PieceContents(k, cabinet)) return kExitFailure;
+        x.piece = PackageFile::PieceName(k);
+        if (!RunCopy(reader, x, file.path(), nullptr, &cabinet)) {
+            if (!x.reported) reader.ReportReaderError(file.path());
+            return kExitFailure;
+        }
+    }
+    return Finish(x, p.pieces.size(), "piece");
+}
+
 } // namespace
 
 int RunExtractCommand(int argc, char** argv) {
-    std::string path, target;
+    std::string path, target, password;
+    bool havePassword = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") return Usage(nullptr);
         if (a == "-d") {
             if (i + 1 >= argc) return Usage("option -d needs a value");
             target = argv[++i];
+        } else if (a == "--password") {
+            if (i + 1 >= argc) return Usage("option --password needs a value");
+            password = argv[++i];
+            havePassword = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return Usage(("unknown option " + a).c_str());
         } else if (!path.empty()) {
@@ -252,6 +292,19 @@ int RunExtractCommand(int argc, char** argv) {
     Extraction x;
     x.target = target;
     HostCabinetReader reader;
+    {
+        PackageFile file;
+        PackageKind kind;
+        if (file.Open(path, kind, false)) {
+            if (kind == PackageKind::kDamaged) {
+                ReportError(path, file.problem());
+                return kExitFailure;
+            }
+            if (kind == PackageKind::kPackage)
+                return ExtractPackage(reader, x, file, havePassword ? &password : nullptr);
+        }
+    }
+    if (havePassword) ReportError(path, "not a package; --password is ignored");
     const std::string folder =
         fs::path(path).has_parent_path() ? fs::path(path).parent_path().string() + "/" : "";
     std::set<std::string> seen;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,6 +199,18 @@ struct ViewRequest {
 };
 ViewRequest g_viewRequest;
 
+// A cabinet held in memory (a deciphered piece) is opened by a name of its own.
+constexpr const char* kMemoryCabinetName = "zvpack-cabinet-in-memory";
+struct MemoryRequest {
+    bool active = false;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::string subject; // the file it came from, and where in it, for messages
+    std::string where;
+};
+MemoryRequest g_memoryRequest;
+bool g_lastInMemory = false;
+
 struct MappedCabinet {
     const std::uint8_t* data = nullptr; // the view's first byte
     void* mapping = nullptr;
@@ -265,6 +278,15 @@ std::int32_t MapCabinet(int fd, const View* view) {
 }
 
 std::int32_t HostOpen(char* path, std::int32_t, std::int32_t) {
+    g_lastInMemory = g_memoryRequest.active && !std::strcmp(path, kMemoryCabinetName);
+    if (g_lastInMemory) {
+        MappedCabinet m;
+        m.data = g_memoryRequest.data;
+        m.size = g_memoryRequest.size;
+        const std::int32_t handle = g_nextMappedHandle++;
+        g_mapped[handle] = m;
+        return handle;
+    }
     g_lastCabinet = path;
     g_lastInView = g_viewRequest.active && g_viewRequest.path == path;
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -366,6 +388,7 @@ bool HostCabinetReader::Copy(const std::string& path, CabinetNotify notify, void
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     g_lastCabinet = path;
     g_lastInView = g_viewRequest.active;
+    g_lastInMemory = false;
     return CabinetCopy(reader_, name.c_str(), folder.c_str(), 0, notify, nullptr, user);
 }
 
@@ -379,12 +402,44 @@ bool HostCabinetReader::CopyAt(const std::string& path, std::uint64_t offset, st
     return ok;
 }
 
+bool HostCabinetReader::CopyFromMemory(const std::string& subject, const std::string& where,
+                                       const std::vector<std::uint8_t>& cabinet, CabinetNotify notify,
+                                       void* user) {
+    if (!reader_) return false;
+    g_memoryRequest = {true, cabinet.data(), cabinet.size(), subject, where};
+    g_lastInMemory = true;
+    const bool ok = CabinetCopy(reader_, kMemoryCabinetName, "", 0, notify, nullptr, user);
+    g_memoryRequest.active = false;
+    return ok;
+}
+
 void HostCabinetReader::ReportReaderError(const std::string& path) const {
+    if (g_lastInMemory) {
+        ReportError(g_memoryRequest.subject, g_memoryRequest.where + ": " + CabinetErrorText(error_.code));
+        return;
+    }
     // A missing cabinet is named by the path the reader tried; other faults by the cabinet in hand.
     const std::string& subject = g_lastCabinet.empty() ? path : g_lastCabinet;
     const std::string where =
         g_lastInView ? "cabinet at offset " + std::to_string(g_viewRequest.view.base) + ": " : "";
     ReportError(subject, where + CabinetErrorText(error_.code));
+}
+
+void PrintCabinetEntry(const CabinetNotification& n, bool continuedFromPrevious) {
+    const unsigned a = n.attributes;
+    const char attrs[] = {a & CAB_ATTR_READONLY ? 'r' : '-', a & CAB_ATTR_HIDDEN ? 'h' : '-',
+                          a & CAB_ATTR_SYSTEM ? 's' : '-',   a & CAB_ATTR_ARCHIVE ? 'a' : '-',
+                          a & CAB_ATTR_EXECUTE ? 'x' : '-',  0};
+    const char* note = "";
+    if (n.folderIndex == CAB_FOLDER_CONTINUED_PREV_AND_NEXT)
+        note = "  (continued from the previous cabinet, continues in the next)";
+    else if (continuedFromPrevious || n.folderIndex == CAB_FOLDER_CONTINUED_FROM_PREV)
+        note = "  (continued from the previous cabinet)";
+    else if (n.folderIndex == CAB_FOLDER_CONTINUED_TO_NEXT)
+        note = "  (continues in the next cabinet)";
+    std::printf("%10" PRIu32 "  %04u-%02u-%02u %02u:%02u:%02u  %s  %s%s\n",
+                static_cast<std::uint32_t>(n.size), 1980u + (n.date >> 9), (n.date >> 5) & 15u, n.date & 31u,
+                n.time >> 11, (n.time >> 5) & 63u, (n.time & 31u) * 2, attrs, n.text1, note);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -53,6 +53,10 @@ class HostCabinetReader {
     // cabinets of a set are opened as plain files.
     bool CopyAt(const std::string& path, std::uint64_t offset, std::uint32_t size, CabinetNotify notify,
                 void* user);
+    // As Copy(), for a cabinet in memory (a deciphered piece); messages name it `subject: where`. A
+    // next cabinet it names is looked for as a plain file.
+    bool CopyFromMemory(const std::string& subject, const std::string& where,
+                        const std::vector<std::uint8_t>& cabinet, CabinetNotify notify, void* user);
     const CabinetError& error() const { return error_; }
     void ReportReaderError(const std::string& path) const;
 
@@ -60,6 +64,10 @@ class HostCabinetReader {
     CabinetError error_{};
     CabinetReader* reader_ = nullptr;
 };
+
+// One line of a listing for a file entry: size, date and time, attributes (r h s a x), name as stored,
+// and a note when it is continued from or into another cabinet.
+void PrintCabinetEntry(const CabinetNotification& n, bool continuedFromPrevious);
 
 // One line of progress that redraws itself in place on a terminal and prints nothing otherwise.
 class LinePrinter {

@@ -1,19 +1,25 @@
 // zvpack list: lists the file entries of one cabinet through our own reader, without decoding data.
-// A file that does not start with a cabinet (a package, or a cabinet behind other bytes) is searched,
-// and every cabinet found in it is listed under its offset.
+// A package is read through its header: each piece is checked and listed as a cabinet of its own,
+// deciphered with --password when the package has one. Any other file that does not start with a
+// cabinet (a cabinet behind other bytes) is searched, and every cabinet found in it is listed under
+// its offset.
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cabinet_search.h"
 #include "commands.h"
 #include "host_files.h"
+#include "package_file.h"
 
 namespace zvpack {
 namespace {
 
-constexpr const char* kListUsage = "usage: zvpack list FILE\n"
-                                   "  FILE is a cabinet, or a file with cabinets inside (a package)\n";
+constexpr const char* kListUsage =
+    "usage: zvpack list FILE [--password TEXT]\n"
+    "  FILE is a cabinet, a package (--password: its password, if it has one),\n"
+    "  or a file with cabinets inside\n";
 
 int Usage(const char* complaint) {
     return ShowUsage("list", kListUsage, complaint);
@@ -25,47 +31,78 @@ struct Listing {
     bool headerAccepted = false; // the reader reported the cabinet's details
 };
 
-// One line per entry: size, date and time, attributes (r h s a x), name as stored.
-void PrintEntry(const CabinetNotification& n, bool continuedFromPrevious) {
-    const unsigned a = n.attributes;
-    const char attrs[] = {a & CAB_ATTR_READONLY ? 'r' : '-', a & CAB_ATTR_HIDDEN ? 'h' : '-',
-                          a & CAB_ATTR_SYSTEM ? 's' : '-',   a & CAB_ATTR_ARCHIVE ? 'a' : '-',
-                          a & CAB_ATTR_EXECUTE ? 'x' : '-',  0};
-    const char* note = "";
-    if (n.folderIndex == CAB_FOLDER_CONTINUED_PREV_AND_NEXT)
-        note = "  (continued from the previous cabinet, continues in the next)";
-    else if (continuedFromPrevious || n.folderIndex == CAB_FOLDER_CONTINUED_FROM_PREV)
-        note = "  (continued from the previous cabinet)";
-    else if (n.folderIndex == CAB_FOLDER_CONTINUED_TO_NEXT)
-        note = "  (continues in the next cabinet)";
-    std::printf("%10" PRIu32 "  %04u-%02u-%02u %02u:%02u:%02u  %s  %s%s\n",
-                static_cast<std::uint32_t>(n.size), 1980u + (n.date >> 9), (n.date >> 5) & 15u, n.date & 31u,
-                n.time >> 11, (n.time >> 5) & 63u, (n.time & 31u) * 2, attrs, n.text1, note);
-}
-
 std::int32_t OnListNotify(std::int32_t kind, CabinetNotification* n) {
     auto& listing = *static_cast<Listing*>(n->user);
     if (kind == CAB_NOTE_CABINET_INFO) listing.headerAccepted = true;
     if (kind == CAB_NOTE_COPY_FILE || kind == CAB_NOTE_PARTIAL_FILE) {
-        PrintEntry(*n, kind == CAB_NOTE_PARTIAL_FILE);
+        PrintCabinetEntry(*n, kind == CAB_NOTE_PARTIAL_FILE);
         ++listing.files;
         listing.bytes += static_cast<std::uint32_t>(n->size);
     }
     return 0; // pass every file over: nothing is decoded
 }
 
+const char* Plural(std::size_t n) {
+    return n == 1 ? "" : "s";
+}
+
+int ListPackage(PackageFile& file, const std::string* password) {
+    const Package& p = file.package();
+    if ((password || !p.passwordProtected) && !file.Unlock(password)) return kExitFailure;
+    if (!file.Readable()) {
+        ReportError(file.path(), "the package is protected by a password: give --password to list its files");
+        return kExitFailure;
+    }
+    Listing listing;
+    HostCabinetReader reader;
+    for (std::size_t k = 0; k < p.pieces.size(); ++k) {
+        std::printf("%s (%" PRIu32 " bytes):\n", PackageFile::PieceName(k).c_str(), p.pieces[k].size);
+        std::fflush(stdout);
+        std::vector<std::uint8_t> cabinet;
+        if (!file.CheckPiece(k) || !file.PieceContents(k, cabinet)) return kExitFailure;
+        if (!reader.CopyFromMemory(file.path(), PackageFile::PieceName(k), cabinet, OnListNotify, &listing)) {
+            std::fflush(stdout);
+            reader.ReportReaderError(file.path());
+            return kExitFailure;
+        }
+    }
+    std::printf("%u file%s, %" PRIu64 " bytes in %zu piece%s\n", listing.files, Plural(listing.files),
+                listing.bytes, p.pieces.size(), Plural(p.pieces.size()));
+    return kExitOk;
+}
+
 } // namespace
 
 int RunListCommand(int argc, char** argv) {
-    std::string path;
+    std::string path, password;
+    bool havePassword = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") return Usage(nullptr);
+        if (a == "--password") {
+            if (i + 1 >= argc) return Usage("option --password needs a value");
+            password = argv[++i];
+            havePassword = true;
+            continue;
+        }
         if (a.size() > 1 && a[0] == '-') return Usage(("unknown option " + a).c_str());
         if (!path.empty()) return Usage("give one cabinet");
         path = a;
     }
     if (path.empty()) return Usage("no cabinet given");
+
+    {
+        PackageFile file;
+        PackageKind kind;
+        if (file.Open(path, kind, false)) {
+            if (kind == PackageKind::kDamaged) {
+                ReportError(path, file.problem());
+                return kExitFailure;
+            }
+            if (kind == PackageKind::kPackage) return ListPackage(file, havePassword ? &password : nullptr);
+        }
+    }
+    if (havePassword) ReportError(path, "not a package; --password is ignored");
 
     Listing listing;
     HostCabinetReader reader;

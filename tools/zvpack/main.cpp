@@ -16,8 +16,11 @@ constexpr Command kCommands[] = {
     {"build", zvpack::RunBuildCommand,
      "build -o OUT.exe [options] INPUT...   make a self-extracting package"},
     {"cab", zvpack::RunCabCommand, "cab -o OUT.cab [--compress METHOD] INPUT...   make a plain cabinet"},
-    {"list", zvpack::RunListCommand, "list FILE   list the files of a cabinet"},
-    {"extract", zvpack::RunExtractCommand, "extract FILE -d DIR   extract a cabinet into DIR"},
+    {"list", zvpack::RunListCommand, "list FILE [--password TEXT]   list the files of a cabinet or package"},
+    {"extract", zvpack::RunExtractCommand,
+     "extract FILE -d DIR [--password TEXT]   extract a cabinet or package into DIR"},
+    {"verify", zvpack::RunVerifyCommand,
+     "verify PACKAGE.exe [--password TEXT]   check a package and print it"},
 };
 
 int PrintUsage(FILE* out) {

@@ -1,0 +1,135 @@
+#include "package_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "crc32.h"
+#include "host_files.h"
+#include "password_digest.h"
+
+namespace zvpack {
+namespace {
+
+std::string Hex32(std::uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08" PRIX32, v);
+    return text;
+}
+
+} // namespace
+
+PackageFile::~PackageFile() {
+    if (mapping_) munmap(mapping_, static_cast<std::size_t>(size_));
+}
+
+bool PackageFile::Open(const std::string& path, PackageKind& kind, bool report) {
+    path_ = path;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (report) ReportSystemError(path, "cannot open");
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (report) ReportError(path, "not a regular file");
+        return false;
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    if (size_ > 0) {
+        mapping_ = mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapping_ == MAP_FAILED) {
+            mapping_ = nullptr;
+            if (report) ReportSystemError(path, "cannot read");
+            ::close(fd);
+            return false;
+        }
+        data_ = static_cast<const std::uint8_t*>(mapping_);
+    }
+    ::close(fd);
+    static const std::uint8_t kEmpty = 0;
+    kind = ReadPackage(data_ ? data_ : &kEmpty, size_, package_, problem_);
+    return true;
+}
+
+bool PackageFile::Unlock(const std::string* password) {
+    if (!package_.passwordProtected) {
+        if (password) ReportError(path_, "the package has no password; --password is ignored");
+        return true;
+    }
+    if (!password) {
+        ReportError(path_, "the package is protected by a password: give --password");
+        return false;
+    }
+    // The stub's password page holds at most 127 characters.
+    const std::string typed = password->substr(0, kMaxPasswordLength);
+    zv::Crc32Table table;
+    zv::BuildCrc32Table(table);
+    const auto* text = reinterpret_cast<const std::uint8_t*>(typed.data());
+    const auto length = static_cast<std::uint32_t>(typed.size());
+    if (zv::PasswordDigestOf(table, text, length) != package_.passwordDigest) {
+        ReportError(path_, "wrong password");
+        return false;
+    }
+    // As in the stub, an empty password (one whose digest the package lists) deciphers nothing.
+    key_.resize(length);
+    zv::BuildPieceKey(text, length, key_.data());
+    unlocked_ = true;
+    return true;
+}
+
+bool PackageFile::CheckPiece(std::size_t k) const {
+    const PackagePiece& piece = package_.pieces[k];
+    if (const std::uint64_t missing = PieceMissingBytes(piece, size_)) {
+        ReportError(path_, PieceName(k) + ": " + std::to_string(missing) +
+                               " of its bytes are missing: the file ends too early");
+        return false;
+    }
+    if (!package_.crcTable) return true;
+    zv::Crc32Table table;
+    zv::BuildCrc32Table(table);
+    const std::uint32_t crc = ~zv::Crc32Update(table, data_ + piece.offset, piece.size, 0xFFFFFFFFu);
+    if (crc != piece.crc) {
+        ReportError(path_, PieceName(k) + ": damaged: its CRC-32 is " + Hex32(crc) + ", the header lists " +
+                               Hex32(piece.crc));
+        return false;
+    }
+    return true;
+}
+
+bool PackageFile::PieceContents(std::size_t k, std::vector<std::uint8_t>& out) const {
+    const PackagePiece& piece = package_.pieces[k];
+    if (PieceMissingBytes(piece, size_)) {
+        ReportError(path_, PieceName(k) + ": the file ends before the piece does");
+        return false;
+    }
+    out.assign(data_ + piece.offset, data_ + piece.offset + piece.size);
+    if (!key_.empty())
+        zv::PieceCipherDecode(out.data(), piece.size, key_.data(), static_cast<std::uint32_t>(key_.size()));
+    return true;
+}
+
+bool UsablePassword(const std::string& password, std::string& why) {
+    if (password.empty()) {
+        why = "an empty password protects nothing (the package would open without one)";
+        return false;
+    }
+    if (password.size() > kMaxPasswordLength) {
+        why = "a password has at most 127 characters (the password page takes no more)";
+        return false;
+    }
+    for (const char c : password)
+        if (c < 0x20 || c > 0x7E) {
+            why = "a password may hold printable ASCII characters only (the package matches it byte by "
+                  "byte in the system's code page)";
+            return false;
+        }
+    return true;
+}
+
+} // namespace zvpack

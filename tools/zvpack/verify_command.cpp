@@ -1,0 +1,235 @@
+// zvpack verify: reads a package as the stub does and checks everything that can be checked without
+// running it: the header block (with the portable parser), the blobs' SZDD data, each piece's size and
+// CRC-32, the password against the digest when one is given, and every piece as a cabinet of its own,
+// decoding its files without writing them. Prints the header records and the pieces' contents.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "header_layout.h"
+#include "host_files.h"
+#include "package_file.h"
+#include "szdd_codec.h"
+
+namespace zvpack {
+namespace {
+
+constexpr const char* kVerifyUsage =
+    "usage: zvpack verify PACKAGE.exe [--password TEXT]\n"
+    "  checks the package's header, pieces and their cabinets and prints them;\n"
+    "  with --password also the password and the enciphered pieces' contents\n";
+
+int Usage(const char* complaint) {
+    return ShowUsage("verify", kVerifyUsage, complaint);
+}
+
+// A text payload for one line: printable characters as they are, others escaped, long texts cut.
+std::string Quoted(const std::vector<std::uint8_t>& text) {
+    constexpr std::size_t kShown = 60;
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+        const std::uint8_t c = text[i];
+        char escaped[8];
+        if (c == '"' || c == '\\')
+            out += std::string("\\") + static_cast<char>(c);
+        else if (c >= 0x20 && c < 0x7F)
+            out += static_cast<char>(c);
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    out += "\"";
+    if (text.size() > kShown) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+bool IsBlob(std::uint8_t tag) {
+    return tag == zv::TAG_EXTENSION_LIBRARY || tag == zv::TAG_LANGUAGE_FILE || tag == zv::TAG_WELCOME_TEXT;
+}
+
+// Prints one record; false (printed) when a blob would not unpack.
+bool PrintRecord(const std::string& path, const PackageRecord& r) {
+    std::printf("  %-17s (%3u): ", TagName(r.tag).c_str(), r.tag);
+    if (zv::TagHasValueByte(r.tag)) {
+        const unsigned v = r.payload[0];
+        std::printf("%u", v);
+        if (r.tag == zv::TAG_ENTRY_POINT_MASK || r.tag == zv::TAG_OPTION_FLAGS) std::printf(" (0x%02X)", v);
+        std::printf("\n");
+        return true;
+    }
+    if (!IsBlob(r.tag)) {
+        std::printf("%s\n", Quoted(r.payload).c_str());
+        return true;
+    }
+    if (!IsSzdd(r.payload)) {
+        std::printf("%zu bytes, stored plain\n", r.payload.size());
+        return true;
+    }
+    std::vector<std::uint8_t> expanded;
+    if (!SzddExpand(r.payload, expanded)) {
+        std::printf("%zu bytes, SZDD\n", r.payload.size());
+        std::fflush(stdout);
+        ReportError(path, TagName(r.tag) + ": its SZDD data does not expand");
+        return false;
+    }
+    std::printf("%zu bytes, SZDD, expands to %zu bytes\n", r.payload.size(), expanded.size());
+    return true;
+}
+
+// Header-level faults that stop the stub before it extracts anything.
+bool CheckRecordOrder(const std::string& path, const Package& package) {
+    bool library = false;
+    for (const PackageRecord& r : package.records) {
+        if (r.tag == zv::TAG_EXTENSION_LIBRARY) library = true;
+        if (r.tag == zv::TAG_ENTRY_POINT_MASK && r.payload[0] && !library) {
+            ReportError(path, "EntryPointMask asks for entry points but no ExtensionLibrary comes before it "
+                              "(the package stops with status 48)");
+            return false;
+        }
+    }
+    return true;
+}
+
+struct PieceCheck {
+    std::string path;
+    std::string piece;
+    bool reported = false;
+    unsigned files = 0;
+    std::uint64_t bytes = 0;
+};
+
+// Lists each file and decodes its data into /dev/null; a file that crosses into another piece is a
+// fault: the stub extracts every piece as a cabinet of its own.
+std::int32_t OnVerifyNotify(std::int32_t kind, CabinetNotification* n) {
+    auto& c = *static_cast<PieceCheck*>(n->user);
+    switch (kind) {
+    case CAB_NOTE_PARTIAL_FILE:
+    case CAB_NOTE_NEXT_CABINET:
+        std::fflush(stdout);
+        ReportError(c.path, c.piece + ": a file is split across pieces; the package cannot be extracted");
+        c.reported = true;
+        return -1;
+    case CAB_NOTE_COPY_FILE: {
+        PrintCabinetEntry(*n, false);
+        ++c.files;
+        c.bytes += static_cast<std::uint32_t>(n->size);
+        const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            ReportSystemError("/dev/null", "cannot open");
+            c.reported = true;
+        }
+        return fd;
+    }
+    case CAB_NOTE_CLOSE_FILE:
+        ::close(n->fileHandle);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int RunVerifyCommand(int argc, char** argv) {
+    std::string path, password;
+    bool havePassword = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") return Usage(nullptr);
+        if (a == "--password") {
+            if (i + 1 >= argc) return Usage("option --password needs a value");
+            password = argv[++i];
+            havePassword = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Usage(("unknown option " + a).c_str());
+        } else if (!path.empty()) {
+            return Usage("give one package");
+        } else {
+            path = a;
+        }
+    }
+    if (path.empty()) return Usage("no package given");
+
+    PackageFile file;
+    PackageKind kind;
+    if (!file.Open(path, kind)) return kExitFailure;
+    if (kind != PackageKind::kPackage) {
+        ReportError(path,
+                    kind == PackageKind::kNotPackage ? "not a package: " + file.problem() : file.problem());
+        return kExitFailure;
+    }
+    const Package& p = file.package();
+    std::printf("%s: stub image %" PRIu32 " bytes, header block %" PRIu32
+                " bytes, %zu piece%s from offset %" PRIu64 "%s\n",
+                path.c_str(), p.imageEnd, p.headerLength, p.pieces.size(), p.pieces.size() == 1 ? "" : "s",
+                p.piecesOffset, p.crcTable ? "" : ", no CRC-32 table");
+    bool ok = true;
+    std::printf("records:\n");
+    for (const PackageRecord& r : p.records)
+        ok = PrintRecord(path, r) && ok;
+    if (p.records.empty()) std::printf("  none\n");
+    ok = CheckRecordOrder(path, p) && ok;
+
+    std::fflush(stdout);
+    if ((havePassword || !p.passwordProtected) && !file.Unlock(havePassword ? &password : nullptr))
+        ok = false;
+    if (!file.Readable())
+        std::printf("the pieces are enciphered: their contents are not checked without --password\n");
+
+    std::printf("pieces:\n");
+    HostCabinetReader reader;
+    unsigned files = 0;
+    std::uint64_t bytes = 0;
+    for (std::size_t k = 0; k < p.pieces.size(); ++k) {
+        const PackagePiece& piece = p.pieces[k];
+        std::printf("  %s: %" PRIu32 " bytes at offset %" PRIu64, PackageFile::PieceName(k).c_str(),
+                    piece.size, piece.offset);
+        if (p.crcTable) std::printf(", CRC-32 0x%08" PRIX32, piece.crc);
+        std::printf("\n");
+        std::fflush(stdout);
+        if (!file.CheckPiece(k)) {
+            ok = false;
+            continue;
+        }
+        if (!file.Readable()) continue;
+        std::vector<std::uint8_t> cabinet;
+        if (!file.PieceContents(k, cabinet)) {
+            ok = false;
+            continue;
+        }
+        PieceCheck check{path, PackageFile::PieceName(k)};
+        if (!reader.CopyFromMemory(path, check.piece, cabinet, OnVerifyNotify, &check)) {
+            std::fflush(stdout);
+            if (!check.reported) reader.ReportReaderError(path);
+            ok = false;
+            continue;
+        }
+        files += check.files;
+        bytes += check.bytes;
+    }
+    if (p.piecesEnd < file.size())
+        std::printf("%" PRIu64 " bytes follow the last piece (they are never read)\n",
+                    file.size() - p.piecesEnd);
+    if (!ok) {
+        std::printf("the package has faults\n");
+        return kExitFailure;
+    }
+    if (file.Readable())
+        std::printf("package ok: %zu piece%s, %u file%s, %" PRIu64 " bytes\n", p.pieces.size(),
+                    p.pieces.size() == 1 ? "" : "s", files, files == 1 ? "" : "s", bytes);
+    else
+        std::printf("package ok as far as it can be checked without the password\n");
+    return kExitOk;
+}
+
+} // namespace zvpack
