@@ -3,6 +3,7 @@
 // folder, then acts on words of its command line:
 //   exit=N      ends with exit code N (default 0)
 //   hold=NAME   creates NAME in the working folder and keeps it open, unshared, until it ends
+//   report-show logs the show value of its start-up information ("show unset" without one)
 //   shutdown    sends the system's end-of-session query to the package's hidden window and waits
 //               for its answer (the package cleans up meanwhile)
 #include <windows.h>
@@ -28,6 +29,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             held = CreateFileA(word + 5, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                nullptr);
             LogLine(held == INVALID_HANDLE_VALUE ? "cannot hold" : "holding", word + 5);
+        } else if (std::strcmp(word, "report-show") == 0) {
+            STARTUPINFOA info{};
+            info.cb = sizeof info;
+            GetStartupInfoA(&info);
+            char value[16];
+            wsprintfA(value, "%u", info.wShowWindow);
+            LogLine("show", (info.dwFlags & STARTF_USESHOWWINDOW) ? value : "unset");
         } else if (std::strcmp(word, "shutdown") == 0) {
             const HWND watch = FindWindowA(nullptr, "should not see me");
             if (!watch) {
