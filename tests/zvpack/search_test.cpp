@@ -165,7 +165,7 @@ TEST(ZvpackSearch, PackageListsAndExtractsItsPieces) {
     r = Zvpack("list " + Quote(dir / "p.exe"));
     EXPECT_EQ(r.status, 0) << r.out;
     for (const char* line :
-         {"  sub\\data.bin\n", "  top.txt\n", "  ready.txt\n", "3 files, 71050 bytes in 2 cabinets\n"})
+         {"  sub\\data.bin\n", "  top.txt\n", "  ready.txt\n", "3 files, 71050 bytes in 2 pieces\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
 
     r = Zvpack("extract " + Quote(dir / "p.exe") + " -d " + Quote(dir / "out"));
