@@ -33,7 +33,8 @@ constexpr std::uint32_t kNameBuffer = CAB_MAX_NAME + 1;
 // Reserve-derived sizes before the first cabinet: outside every 16-bit size a cabinet can give.
 constexpr std::uint32_t kNotKept = 0xFFFFFFFF;
 constexpr std::uint32_t kNoFolder = 0xFFFF;
-constexpr std::uint16_t kAnyCabinet = 0xFFFF;
+// Outside every 16-bit cabinet index: the next cabinet after index 0xFFFE must really be 0xFFFF.
+constexpr std::uint32_t kAnyCabinet = 0xFFFFFFFF;
 constexpr std::uint16_t kCabinetVersion = 0x0103;
 
 // Fixed header fields.
@@ -198,7 +199,7 @@ bool KeepBuffer(CabinetReader* r, std::uint32_t size, std::uint32_t* keptSize, s
 
 // Opens path + name with both handles and reads its header through to the start of the file list.
 // `index` kAnyCabinet accepts any set and index. Handles opened before a failure stay open.
-bool OpenCabinet(CabinetReader* r, const char* name, std::uint16_t setId, std::uint16_t index) {
+bool OpenCabinet(CabinetReader* r, const char* name, std::uint16_t setId, std::uint32_t index) {
     const std::uint32_t pathLength = TextLength(r->cabinetPath, CAB_MAX_PATH);
     const std::uint32_t nameLength = TextLength(name, CAB_MAX_NAME);
     if (pathLength > CAB_MAX_PATH || nameLength > CAB_MAX_NAME) {

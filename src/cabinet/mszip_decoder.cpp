@@ -291,6 +291,13 @@ inline void NeedBits(Stream& s, unsigned n) {
         s.count += 8;
     }
 }
+// The zero bytes appended past the payload let a final code shorter than the lookup width decode, but
+// a code whose own bits run into them means the payload was cut short: the block has failed, although
+// the zeros decoded to something.
+inline bool ConsumedPastEnd(const Stream& s) {
+    return s.overread * 8 > s.count;
+}
+
 inline unsigned TakeBits(Stream& s, unsigned n) {
     NeedBits(s, n);
     const unsigned v = static_cast<unsigned>(s.bits & LowBits(n));
@@ -678,7 +685,7 @@ CodecResult MszipDecompress(void* handle, const std::uint8_t* in, std::uint32_t 
         default:
             status = BlockStatus::BadData;
         }
-        if (status == BlockStatus::BadData) return CODEC_BAD_DATA;
+        if (status == BlockStatus::BadData || ConsumedPastEnd(s)) return CODEC_BAD_DATA;
     }
     *outSize = static_cast<std::uint32_t>(s.out - s.outStart);
     return CODEC_OK;

@@ -677,6 +677,31 @@ TEST_F(Reader, NextCabinetIsAskedForAgainAfterAFailedAttempt) {
     }
 }
 
+// 0xFFFF is a real cabinet index: the cabinet after 0xFFFE must carry it, whatever else it says.
+TEST_F(Reader, NextCabinetAfterIndex0xFFFEMustBe0xFFFF) {
+    CabWriterOptions options;
+    options.splitPoints = {10000};
+    options.firstIndex = 0xFFFE;
+    const auto set = Write(SpanningFolders(), options);
+    ASSERT_EQ(set.cabinets.size(), 2u);
+    for (const std::uint16_t index : {0xFFFF, 0xFFFE, 0x0000}) {
+        SCOPED_TRACE(index);
+        H().Reset();
+        H().files[kPath + set.names[0]] = set.cabinets[0];
+        auto second = set.cabinets[1];
+        second[34] = static_cast<std::uint8_t>(index);
+        second[35] = static_cast<std::uint8_t>(index >> 8);
+        H().files[kPath + set.names[1]] = second;
+        const auto result = CopyOnce(set.names[0].c_str(), kPath);
+        EXPECT_EQ(result.ok, index == 0xFFFF);
+        if (index != 0xFFFF) {
+            const auto requests = H().NotesOf(CAB_NOTE_NEXT_CABINET);
+            ASSERT_EQ(requests.size(), 2u);
+            EXPECT_EQ(requests[1].errorCode, CAB_ERR_WRONG_CABINET);
+        }
+    }
+}
+
 TEST_F(Reader, ReserveSizesAreFixedByTheFirstCabinet) {
     auto with = [](std::uint16_t header, std::uint8_t folder, std::uint8_t data) {
         CabWriterOptions o;

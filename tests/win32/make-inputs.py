@@ -302,19 +302,19 @@ def damage(cabinet, top):
         ("method", 6, patched((folder_at + 6, b"\x05\x00"))),
         # A block whose first deflate block header is the reserved type 3.
         ("bad-block-type", 7, patched(*unchecked(5, 2, b"\xff"))),
-        # The second half of a block replaced by bytes of one kind or another. Without a checksum some
-        # decode to a full block of wrong bytes, which is no error; both builds must make the same of it.
+        # The second half of a block replaced by bytes of one kind or another, without a checksum: the
+        # codes run out of real bits before the block is full, which the decoder must report.
         ("garbage-ff", 7, patched(*unchecked(6, size // 2, b"\xff"))),
-        ("garbage-00", 0, patched(*unchecked(7, size // 2, b"\x00"))),
-        ("garbage-a5", 0, patched(*unchecked(8, size // 2, b"\xa5"))),
+        ("garbage-00", 7, patched(*unchecked(7, size // 2, b"\x00"))),
+        ("garbage-a5", 7, patched(*unchecked(8, size // 2, b"\xa5"))),
     ]
-    # One block's payload cut to two thirds (its size field too, no checksum): the decoder runs on into
-    # the zero bytes it appends past the end until the block is full, which is no error either.
+    # One block's payload cut to two thirds (its size field too, no checksum): the decoder must not take
+    # the zero bytes it appends past the end for data.
     h3, s3, n3 = blocks[3]
     keep = n3 * 2 // 3
     short = bytearray(patched(*unchecked(3, 0, None), (h3 + 4, struct.pack("<H", keep))))
     del short[s3 + keep:s3 + n3]
-    cases.append(("short-payload", 0, bytes(short)))
+    cases.append(("short-payload", 7, bytes(short)))
     for name, code, data in cases:
         with open(os.path.join(top, name + ".cab"), "wb") as f:
             f.write(data)
