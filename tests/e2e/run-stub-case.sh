@@ -136,7 +136,7 @@ esac
 # --- expectations: one caption and one text per window
 pkg_win=$(winpath "$pkg")
 pkg_win_escaped=$(sed 's/\\/\\\\/g' <<<"$pkg_win") # as uidriver prints it
-want_captions=() want_texts=()
+want_captions=() want_texts=() want_answers=()
 if [ -n "$windows" ]; then
   rest="$windows ;; "
   while [ -n "$rest" ]; do
@@ -146,6 +146,13 @@ if [ -n "$windows" ]; then
     # "CAPTION =>" alone (the column's spaces are trimmed) expects an empty text.
     c=${item%% =>*} t=${item#* =>}
     t=${t# }
+    # "TEXT [answer N]": the window is answered with button N instead of OK.
+    answer=(press 1)
+    if [[ $t =~ ^(.*)\ \[answer\ ([0-9]+)\]$ ]]; then
+      t=${BASH_REMATCH[1]}
+      answer=(answer "${BASH_REMATCH[2]}")
+    fi
+    want_answers+=("${answer[*]}")
     want_captions+=("${c//\{path\}/"$pkg_win_escaped"}")
     want_texts+=("${t//\{path\}/"$pkg_win_escaped"}")
   done
@@ -200,7 +207,8 @@ case $launch in
   *) fail "unknown launch '$launch'" ;;
 esac
 for i in "${!want_captions[@]}"; do
-  actions+=(wait "${filter[@]}" dump shot "$art_win\\shot-$((i + 1)).bmp" press 1 waitgone)
+  # shellcheck disable=SC2206 # the answer is two words
+  actions+=(wait "${filter[@]}" dump shot "$art_win\\shot-$((i + 1)).bmp" ${want_answers[$i]} waitgone)
 done
 [ "$launch" = locked ] || [ ${#want_captions[@]} -gt 0 ] && actions+=(waitexit)
 
