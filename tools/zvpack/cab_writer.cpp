@@ -333,19 +333,39 @@ class Layout {
             : method.compression == CabCompression::Lzx || method.compression == CabCompression::Quantum
                 ? method.TypeWord()
                 : static_cast<std::uint16_t>(folder.compression);
-        // LZX and Quantum keep one encoder through the whole folder, across the cabinets it spans.
+        // LZX and Quantum keep one encoder through each folder, across the cabinets it spans; a folder
+        // that a cabinet break starts anew (the decoder resets there) starts a new encoder.
         std::unique_ptr<FolderEncoder> folderEncoder;
-        if (method.compression == CabCompression::Lzx || method.compression == CabCompression::Quantum) {
+        const bool stateful =
+            method.compression == CabCompression::Lzx || method.compression == CabCompression::Quantum;
+        auto makeEncoder = [&] {
             folderEncoder = method.compression == CabCompression::Lzx ? MakeLzxEncoder(method.windowBits)
                                                                       : MakeQuantumEncoder(method.windowBits);
-            if (!folderEncoder) return Fail("this compression method or window size cannot be written");
-        }
+            return folderEncoder != nullptr ||
+                   Fail("this compression method or window size cannot be written");
+        };
+        // A block that a cabinet break makes us encode again needs the encoder as it was before the
+        // block: a new one that encodes the folder's blocks so far once more (the same bytes come out).
+        auto rewindEncoder = [&](const SegmentRec& s) {
+            if (!stateful) return true;
+            if (!makeEncoder()) return false;
+            std::vector<std::uint8_t> data, payload;
+            std::string why;
+            for (const BlockRec& b : s.blocks) {
+                Gather(s.firstFile, b.start, b.start + b.uncompressed, data);
+                if (!folderEncoder->EncodeBlock(data.data(), data.size(), false, payload, why))
+                    return Fail(why);
+            }
+            return true;
+        };
+        if (stateful && !makeEncoder()) return false;
 
         std::size_t next = first; // first file whose entry is not placed yet
         std::uint64_t segStart = 0;
         for (;;) {
             const std::size_t seg = segments.size();
             segments.push_back(SegmentRec{word, segStart, next, Cur(), {}});
+            if (segStart != 0 && !rewindEncoder(segments[seg])) return false;
             cabs.back().bytes += folderEntry_;
             std::uint64_t segEnd = total, pos = segStart;
             while (pos < segEnd) {
@@ -380,6 +400,7 @@ class Layout {
                 // Not one byte fits: the cabinet ends before this block.
                 std::uint64_t end = 0;
                 if (!BreakCabinet(end)) return false;
+                if (!rewindEncoder(segments[seg])) return false;
                 if (pos == segStart) continue; // this folder moved on whole
                 if (end == pos) {
                     // No file runs on past the split block: the folder ends with it.
