@@ -93,7 +93,9 @@ bool PackageFile::CheckPiece(std::size_t k) const {
     if (!package_.crcTable) return true;
     zv::Crc32Table table;
     zv::BuildCrc32Table(table);
-    const std::uint32_t crc = ~zv::Crc32Update(table, data_ + piece.offset, piece.size, 0xFFFFFFFFu);
+    // An empty piece may start past the end of the file (behind a piece that is cut short).
+    const std::uint32_t crc =
+        piece.size ? ~zv::Crc32Update(table, data_ + piece.offset, piece.size, 0xFFFFFFFFu) : 0;
     if (crc != piece.crc) {
         ReportError(path_, PieceName(k) + ": damaged: its CRC-32 is " + Hex32(crc) + ", the header lists " +
                                Hex32(piece.crc));
@@ -108,7 +110,8 @@ bool PackageFile::PieceContents(std::size_t k, std::vector<std::uint8_t>& out) c
         ReportError(path_, PieceName(k) + ": the file ends before the piece does");
         return false;
     }
-    out.assign(data_ + piece.offset, data_ + piece.offset + piece.size);
+    out.clear();
+    if (piece.size) out.assign(data_ + piece.offset, data_ + piece.offset + piece.size);
     if (!key_.empty())
         zv::PieceCipherDecode(out.data(), piece.size, key_.data(), static_cast<std::uint32_t>(key_.size()));
     return true;
