@@ -27,7 +27,11 @@ std::int32_t ExpandBlob(const char* outputPath, const std::uint8_t* payload, std
     char stored[260];
     if (!MakeTempName("ext", stored)) return -1;
     const int handle = FileOpen(stored, FILE_OPEN_BINARY | FILE_OPEN_CREATE | FILE_OPEN_WRITE, 0);
-    if (handle == -1) return -1;
+    if (handle == -1) {
+        // The system made the file empty when it chose the name.
+        DeleteFileA(stored);
+        return -1;
+    }
     const bool written = FileWrite(handle, payload, size) == size;
     FileClose(handle);
 
@@ -92,7 +96,10 @@ std::int32_t OnWelcomeTextRecord(const std::uint8_t* payload, std::uint32_t size
         return RUN_SILENT_FAILURE;
     }
     char* text = static_cast<char*>(MemAlloc(static_cast<std::uint32_t>(n) + 1));
-    if (!text) return RUN_NO_MEMORY;
+    if (!text) {
+        DeleteFileA(path);
+        return RUN_NO_MEMORY;
+    }
     text[0] = 0;
     const int handle = FileOpen(path, FILE_OPEN_BINARY, 0);
     if (handle != -1) {
