@@ -5,14 +5,7 @@
 
 #include <windows.h>
 
-// Statuses of the driver beyond those of staging and of the notifications.
-enum ExtractionStatus : std::int32_t {
-    EXTRACT_NO_READER = 9,       // "Unable to start the decompression process!"
-    EXTRACT_NOT_A_CABINET = 10,  // "The EXE file has been corrupted.  Unable to continue."
-    EXTRACT_WRONG_PASSWORD = 35, // "Security error! Invalid password."
-    EXTRACT_READER_ERROR = 300,  // plus the reader's error code
-    EXTRACT_GAVE_UP = -10,       // the user chose Cancel at a free-space message
-};
+#include "extraction_status.h"
 
 // Extracts the package; `window` is the progress page, or null in a silent run. Returns 0, 35, a
 // staging status (2, 5, 6, -10) or a status of ExtractPieces.

@@ -6,6 +6,7 @@
 
 #include "blob_records.h"
 #include "destination_path.h"
+#include "extraction_status.h"
 #include "file_routines.h"
 #include "free_space.h"
 #include "header_layout.h"
@@ -37,11 +38,11 @@ std::int32_t Stop(std::int32_t status) {
 // The output path of the note's file, or a refusal status in NotificationError.
 char* OutputPathOrStop(char* output, const char* storedName) {
     if (!StoredNameStaysInside(storedName)) {
-        Stop(NOTE_UNSAFE_NAME);
+        Stop(EXTRACT_UNSAFE_NAME);
         return nullptr;
     }
     if (!DestinationPathFor(output, gRunState.TargetFolder, storedName)) {
-        Stop(NOTE_PATH_TOO_LONG);
+        Stop(EXTRACT_PATH_TOO_LONG);
         return nullptr;
     }
     return output;
@@ -50,7 +51,7 @@ char* OutputPathOrStop(char* output, const char* storedName) {
 std::int32_t OnCopyFile(CabinetNotification* note) {
     RunState& run = gRunState;
     if (run.SpaceCheckRoot[0] && !HasFreeSpace(run.SpaceCheckRoot, static_cast<std::uint32_t>(note->size)))
-        return Stop(NOTE_NO_SPACE);
+        return Stop(EXTRACT_NO_SPACE);
     char path[zv::kPathBufferSize];
     if (!OutputPathOrStop(path, note->text1)) return kStop;
 
@@ -88,10 +89,10 @@ std::int32_t OnCloseFile(CabinetNotification* note) {
 // Points the reader at the next staged piece. A piece that could not be opened, or was the wrong one,
 // would be offered again without end: the first failed attempt ends the copy with the reader's error.
 std::int32_t OnNextCabinet(CabinetNotification* note) {
-    if (note->errorCode != 0) return Stop(NOTE_READER_ERROR + note->errorCode);
+    if (note->errorCode != 0) return Stop(EXTRACT_READER_ERROR + note->errorCode);
     char path[zv::kPathBufferSize];
     StagedPiecePath(note->cabinetIndex + 1, path);
-    if (static_cast<unsigned>(lstrlenA(path)) > CAB_MAX_PATH) return Stop(NOTE_PATH_TOO_LONG);
+    if (static_cast<unsigned>(lstrlenA(path)) > CAB_MAX_PATH) return Stop(EXTRACT_PATH_TOO_LONG);
     lstrcpyA(note->text3, path);
     return 0;
 }
@@ -102,7 +103,7 @@ std::int32_t OnCabinetNotify(std::int32_t kind, CabinetNotification* note) {
     DrainMessages(0);
     switch (kind) {
     case CAB_NOTE_PARTIAL_FILE:
-        return Stop(NOTE_SPLIT_FILE);
+        return Stop(EXTRACT_SPLIT_FILE);
     case CAB_NOTE_COPY_FILE:
         return OnCopyFile(note);
     case CAB_NOTE_CLOSE_FILE:

@@ -6,16 +6,8 @@
 
 #include "cabinet_reader.h"
 
-// Statuses a notification leaves in NotificationError when it stops the copy.
-enum NotificationStatus : std::int32_t {
-    NOTE_NO_SPACE = 34,      // "Insufficient disk space to open the package!"
-    NOTE_SPLIT_FILE = 307,   // "CRC failure.": a file that began in an earlier piece
-    NOTE_PATH_TOO_LONG = 7,  // "Unable to access the specified path."
-    NOTE_UNSAFE_NAME = 304,  // "Corrupt cabinet file!": a stored name that leaves the target folder
-    NOTE_READER_ERROR = 300, // plus the reader's error code, when the next piece cannot be opened
-};
-
-// Answers notification `kind` (CabinetNotificationKind) about `note`.
+// Answers notification `kind` (CabinetNotificationKind) about `note`. A notification that stops the
+// copy leaves its status in NotificationError (see extraction_status.h).
 std::int32_t OnCabinetNotify(std::int32_t kind, CabinetNotification* note);
 
 // Shows "Unpacking NAME..." on the progress page and advances its bar (nothing without the page).

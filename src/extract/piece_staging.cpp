@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "extraction_status.h"
 #include "file_routines.h"
 #include "folder_variables.h"
 #include "free_space_prompt.h"
@@ -54,17 +55,17 @@ void StagedPiecePath(unsigned number, char* path) {
 std::int32_t StagePieces(HWND window) {
     const zv::PackageHeader& header = gPackageHeader;
     // Without a temporary name the pieces would land in the root of the current drive.
-    if (!MakeStagingFolder()) return STAGE_CANNOT_CREATE;
-    if (!EnsureFreeSpace(window, gRunState.StagingFolder, header.TotalPieceSize)) return STAGE_GAVE_UP;
+    if (!MakeStagingFolder()) return EXTRACT_CANNOT_STAGE;
+    if (!EnsureFreeSpace(window, gRunState.StagingFolder, header.TotalPieceSize)) return EXTRACT_GAVE_UP;
 
     char ownPath[zv::kPathBufferSize];
     GetModuleFileNameA(nullptr, ownPath, zv::kPathBufferSize);
     const int source = FileOpen(ownPath, FILE_OPEN_READ, 0);
-    if (source == -1) return STAGE_SOURCE_UNREADABLE;
+    if (source == -1) return EXTRACT_SOURCE_UNREADABLE;
     auto* buffer = static_cast<std::uint8_t*>(MemAlloc(kChunkSize));
     if (!buffer) {
         FileClose(source);
-        return STAGE_SOURCE_UNREADABLE;
+        return EXTRACT_SOURCE_UNREADABLE;
     }
     FileSeek(source, static_cast<std::int32_t>(header.PiecesOffset), FILE_BEGIN);
     if (window)
@@ -78,7 +79,7 @@ std::int32_t StagePieces(HWND window) {
         const int target = FileOpen(path, FILE_OPEN_WRITE | FILE_OPEN_CREATE, 0x180);
         if (target == -1) {
             DeleteFileA(path);
-            status = STAGE_CANNOT_CREATE;
+            status = EXTRACT_CANNOT_STAGE;
             break;
         }
         const std::uint32_t size = header.PieceSizes[k - 1];
