@@ -1,10 +1,10 @@
-// Guards our reader against real cabinets made by others: every stored, MSZIP or Quantum cabinet (and cabinet
+// Guards our reader against real cabinets made by others: every stored, MSZIP, Quantum or LZX cabinet (and cabinet
 // set) of the shared corpus extracts through `zvpack extract` to exactly the members and MD5 sums its
 // manifest lists, and every damaged one fails with the reader error written down for it below, with
 // no crash. `zvpack list` names the same entries as cabextract, in its order; for the files whose
 // cabinets do not start at their first byte (junk in front, a false header, cabinets stored inside
-// cabinets) that means every cabinet is found, once. Cabinets with LZX folders are passed over by method
-// for now. Cabinets larger than 64 MiB run only in CorpusLarge, with ZV_CORPUS_LARGE=1 (ctest label
+// cabinets) that means every cabinet is found, once. Cabinets larger than 64 MiB, or whose members add up
+// to more than 1 GiB (the 2 GiB LZX streams), run only in CorpusLarge, with ZV_CORPUS_LARGE=1 (ctest label
 // corpus-large).
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@ using zvtest::TempDir;
 
 const std::string kCorpusRoot = std::string(ZV_SHARED_DIR) + "/";
 constexpr std::uintmax_t kLargeCabinet = 64u << 20;
+constexpr double kLargeOutput = 1u << 30;
 
 // What our reader makes of the cabinets that the manifest marks as damaged (cabextract rejects them),
 // and of valid ones it cannot read. `error` is the end of zvpack's message; empty means success.
@@ -58,6 +59,16 @@ const std::map<std::string, Expectation> kExpected = {
     {"cab/libmspack/hidden-file-beyond-eof.cab", {"Corrupt cabinet file!", false}},
     {"cab/gcab/test-ncbytes-overflow.cab", {"Corrupt cabinet file!", false}},
     {"cab/libarchive/test_read_format_cab_skip_malformed.cab", {"Bad cabinet version.", false}},
+    // LZX: an uncompressed block header cut off by the end of the cabinet's data.
+    {"cab/libmspack/cve-2015-4471-lzx-under-read.cab", {"Corrupt cabinet file!", false}},
+    // LZX streams that run out of bits: every pretree length is 0, so the trees and symbols read nothing
+    // and the read position reaches the end of the payload; matches read before the first byte.
+    {"cab/libmspack/lzx-main-tree-no-lengths.cab", {"CRC failure.", false}},
+    {"cab/libmspack/lzx-premature-matches.cab", {"CRC failure.", false}},
+    // LZX does not compare offsets with the bytes decoded so far: a match before the first byte copies
+    // from the window (zeros), where cabextract stops.
+    {"cab/libarchive/test_read_format_cab_lzx_invalid_history.cab", {"", false}},
+    {"cab/libarchive/test_read_format_cab_lzx_oob.cab", {"Bad cabinet version.", false}},
     // Rejected by cabextract under the corpus's file names only; copied under their stored names the
     // set extracts, its one data block joined from all five parts.
     {"cab/libmspack/multi_basic_pt1.cab", {"", true}},
@@ -164,10 +175,12 @@ std::map<std::string, std::string> ExtractedFiles(const std::string& root) {
     return out;
 }
 
-bool HasMethod(const Json& cab, const char* method) {
-    for (const Json& f : cab["folders"].items)
-        if (f["method"].text == method) return true;
-    return false;
+// The members' sizes as cabextract lists them.
+double UnpackedSize(const Json& cab) {
+    double total = 0;
+    for (const Json& m : cab["cabextract_l"].items)
+        total += m["size"].number;
+    return total;
 }
 
 struct SetInfo {
@@ -202,14 +215,9 @@ void CheckCorpus(bool large) {
     ASSERT_FALSE(cabs.fields.empty()) << "cannot read " << kCorpusRoot << "corpus/MANIFEST.json";
     std::set<std::string> laterParts;
     const auto sets = SetsByFirstPart(laterParts);
-    std::vector<std::string> skipped;
     for (const auto& [path, cab] : cabs.fields) {
         const std::string full = kCorpusRoot + path;
-        if ((fs::file_size(full) > kLargeCabinet) != large) continue;
-        if (HasMethod(cab, "LZX")) {
-            skipped.push_back(path);
-            continue;
-        }
+        if ((fs::file_size(full) > kLargeCabinet || UnpackedSize(cab) > kLargeOutput) != large) continue;
         SCOPED_TRACE(path);
         const std::string key = path.substr(std::string("corpus/").size());
         TempDir dir;
@@ -251,12 +259,6 @@ void CheckCorpus(bool large) {
         // Nothing is ever written beside the target folder.
         for (auto& e : fs::directory_iterator(dir.path()))
             if (e.path().filename() != "out" && set == sets.end()) ADD_FAILURE() << "stray " << e.path();
-    }
-    if (!skipped.empty()) {
-        std::string list;
-        for (const auto& s : skipped)
-            list += "\n  " + s;
-        std::printf("passed over (LZX folders):%s\n", list.c_str());
     }
 }
 
