@@ -266,45 +266,21 @@ int ExtractPackage(HostCabinetReader& reader, Extraction& x, PackageFile& file, 
 } // namespace
 
 int RunExtractCommand(int argc, char** argv) {
-    std::string path, target, password;
-    bool havePassword = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") return Usage(nullptr);
-        if (a == "-d") {
-            if (i + 1 >= argc) return Usage("option -d needs a value");
-            target = argv[++i];
-        } else if (a == "--password") {
-            if (i + 1 >= argc) return Usage("option --password needs a value");
-            password = argv[++i];
-            havePassword = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Usage(("unknown option " + a).c_str());
-        } else if (!path.empty()) {
-            return Usage("give one cabinet");
-        } else {
-            path = a;
-        }
-    }
-    if (path.empty()) return Usage("no cabinet given");
-    if (target.empty()) target = ".";
+    FileArguments args;
+    const std::string complaint = ParseFileArguments(argc, argv, true, "cabinet", args);
+    if (args.help) return Usage(nullptr);
+    if (!complaint.empty()) return Usage(complaint.c_str());
+    const std::string& path = args.path;
 
     Extraction x;
-    x.target = target;
+    x.target = args.target.empty() ? "." : args.target;
     HostCabinetReader reader;
     {
         PackageFile file;
-        PackageKind kind;
-        if (file.Open(path, kind, false)) {
-            if (kind == PackageKind::kDamaged) {
-                ReportError(path, file.problem());
-                return kExitFailure;
-            }
-            if (kind == PackageKind::kPackage)
-                return ExtractPackage(reader, x, file, havePassword ? &password : nullptr);
-        }
+        bool failed;
+        if (OpenIfPackage(file, args, failed)) return ExtractPackage(reader, x, file, args.Password());
+        if (failed) return kExitFailure;
     }
-    if (havePassword) ReportError(path, "not a package; --password is ignored");
     const std::string folder =
         fs::path(path).has_parent_path() ? fs::path(path).parent_path().string() + "/" : "";
     std::set<std::string> seen;

@@ -74,35 +74,17 @@ int ListPackage(PackageFile& file, const std::string* password) {
 } // namespace
 
 int RunListCommand(int argc, char** argv) {
-    std::string path, password;
-    bool havePassword = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") return Usage(nullptr);
-        if (a == "--password") {
-            if (i + 1 >= argc) return Usage("option --password needs a value");
-            password = argv[++i];
-            havePassword = true;
-            continue;
-        }
-        if (a.size() > 1 && a[0] == '-') return Usage(("unknown option " + a).c_str());
-        if (!path.empty()) return Usage("give one cabinet");
-        path = a;
-    }
-    if (path.empty()) return Usage("no cabinet given");
-
+    FileArguments args;
+    const std::string complaint = ParseFileArguments(argc, argv, false, "cabinet", args);
+    if (args.help) return Usage(nullptr);
+    if (!complaint.empty()) return Usage(complaint.c_str());
+    const std::string& path = args.path;
     {
         PackageFile file;
-        PackageKind kind;
-        if (file.Open(path, kind, false)) {
-            if (kind == PackageKind::kDamaged) {
-                ReportError(path, file.problem());
-                return kExitFailure;
-            }
-            if (kind == PackageKind::kPackage) return ListPackage(file, havePassword ? &password : nullptr);
-        }
+        bool failed;
+        if (OpenIfPackage(file, args, failed)) return ListPackage(file, args.Password());
+        if (failed) return kExitFailure;
     }
-    if (havePassword) ReportError(path, "not a package; --password is ignored");
 
     Listing listing;
     HostCabinetReader reader;

@@ -117,6 +117,45 @@ bool PackageFile::PieceContents(std::size_t k, std::vector<std::uint8_t>& out) c
     return true;
 }
 
+std::string ParseFileArguments(int argc, char** argv, bool takesTarget, const char* noun,
+                               FileArguments& out) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+            return {};
+        }
+        const bool target = takesTarget && a == "-d";
+        if (target || a == "--password") {
+            if (i + 1 >= argc) return "option " + a + " needs a value";
+            (target ? out.target : out.password) = argv[++i];
+            if (!target) out.havePassword = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return "unknown option " + a;
+        } else if (!out.path.empty()) {
+            return std::string("give one ") + noun;
+        } else {
+            out.path = a;
+        }
+    }
+    return out.path.empty() ? std::string("no ") + noun + " given" : std::string();
+}
+
+bool OpenIfPackage(PackageFile& file, const FileArguments& args, bool& failed) {
+    failed = false;
+    PackageKind kind;
+    if (file.Open(args.path, kind, false)) {
+        if (kind == PackageKind::kPackage) return true;
+        if (kind == PackageKind::kDamaged) {
+            ReportError(args.path, file.problem());
+            failed = true;
+            return false;
+        }
+    }
+    if (args.havePassword) ReportError(args.path, "not a package; --password is ignored");
+    return false;
+}
+
 bool UsablePassword(const std::string& password, std::string& why) {
     if (password.empty()) {
         why = "an empty password protects nothing (the package would open without one)";

@@ -54,6 +54,24 @@ class PackageFile {
     std::vector<std::uint8_t> key_; // the piece cipher's key string; empty: pieces stored plain
 };
 
+// The arguments of list, extract and verify: FILE [-d DIR] [--password TEXT].
+struct FileArguments {
+    std::string path;
+    std::string target; // -d, when the command takes it
+    std::string password;
+    bool havePassword = false;
+    bool help = false;
+    const std::string* Password() const { return havePassword ? &password : nullptr; }
+};
+// Fills `out`; returns the complaint for the usage text, or an empty text. `noun` names FILE in the
+// complaints ("cabinet", "package").
+std::string ParseFileArguments(int argc, char** argv, bool takesTarget, const char* noun, FileArguments& out);
+
+// For list and extract: true when `path` holds a package (opened in `file`). A damaged package header
+// is reported and sets `failed`; for other files a given password is ignored with a note, and the
+// caller reads the file as cabinets.
+bool OpenIfPackage(PackageFile& file, const FileArguments& args, bool& failed);
+
 // True when `password` can be typed on the stub's password page as is: 1 to 127 printable ASCII
 // characters (the stub reads the system's ANSI code page byte by byte). `why` says what is wrong.
 bool UsablePassword(const std::string& password, std::string& why);

@@ -141,24 +141,11 @@ std::int32_t OnVerifyNotify(std::int32_t kind, CabinetNotification* n) {
 } // namespace
 
 int RunVerifyCommand(int argc, char** argv) {
-    std::string path, password;
-    bool havePassword = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") return Usage(nullptr);
-        if (a == "--password") {
-            if (i + 1 >= argc) return Usage("option --password needs a value");
-            password = argv[++i];
-            havePassword = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Usage(("unknown option " + a).c_str());
-        } else if (!path.empty()) {
-            return Usage("give one package");
-        } else {
-            path = a;
-        }
-    }
-    if (path.empty()) return Usage("no package given");
+    FileArguments args;
+    const std::string complaint = ParseFileArguments(argc, argv, false, "package", args);
+    if (args.help) return Usage(nullptr);
+    if (!complaint.empty()) return Usage(complaint.c_str());
+    const std::string& path = args.path;
 
     PackageFile file;
     PackageKind kind;
@@ -181,8 +168,7 @@ int RunVerifyCommand(int argc, char** argv) {
     ok = CheckRecordOrder(path, p) && ok;
 
     std::fflush(stdout);
-    if ((havePassword || !p.passwordProtected) && !file.Unlock(havePassword ? &password : nullptr))
-        ok = false;
+    if ((args.havePassword || !p.passwordProtected) && !file.Unlock(args.Password())) ok = false;
     if (!file.Readable())
         std::printf("the pieces are enciphered: their contents are not checked without --password\n");
 
