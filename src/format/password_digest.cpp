@@ -20,6 +20,17 @@ inline std::uint32_t RotateRight32(std::uint32_t v, unsigned n) {
     return n ? (v >> n) | (v << (32 - n)) : v;
 }
 
+// Runs `step` (byte, key byte) over the bytes, the key string starting at `position` of the piece.
+template <typename Step>
+void ForEachKeyedByte(std::uint8_t* bytes, std::uint32_t length, const std::uint8_t* keyString,
+                      std::uint32_t keyLength, std::uint32_t position, Step step) {
+    std::uint32_t j = keyLength ? position % keyLength : 0;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        bytes[i] = step(bytes[i], keyLength ? keyString[j] : std::uint8_t{0});
+        if (keyLength && ++j == keyLength) j = 0;
+    }
+}
+
 } // namespace
 
 std::uint32_t MixPasswordDigest(std::uint32_t crc, const PasswordDigestKey& key) {
@@ -46,24 +57,18 @@ void BuildPieceKey(const std::uint8_t* text, std::uint32_t length, std::uint8_t*
 
 void PieceCipherDecode(std::uint8_t* bytes, std::uint32_t length, const std::uint8_t* keyString,
                        std::uint32_t keyLength, std::uint32_t position) {
-    const HeaderScramblerKey& s = kHeaderScramblerKey;
-    std::uint32_t j = keyLength ? position % keyLength : 0;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        const std::uint8_t k = keyLength ? keyString[j] : 0;
-        bytes[i] = static_cast<std::uint8_t>(RotateByteLeft(bytes[i], s.rotation) ^ s.mask ^ k);
-        if (keyLength && ++j == keyLength) j = 0;
-    }
+    ForEachKeyedByte(bytes, length, keyString, keyLength, position, [](std::uint8_t x, std::uint8_t k) {
+        const HeaderScramblerKey& s = kHeaderScramblerKey;
+        return static_cast<std::uint8_t>(RotateByteLeft(x, s.rotation) ^ s.mask ^ k);
+    });
 }
 
 void PieceCipherEncode(std::uint8_t* bytes, std::uint32_t length, const std::uint8_t* keyString,
                        std::uint32_t keyLength, std::uint32_t position) {
-    const HeaderScramblerKey& s = kHeaderScramblerKey;
-    std::uint32_t j = keyLength ? position % keyLength : 0;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        const std::uint8_t k = keyLength ? keyString[j] : 0;
-        bytes[i] = RotateByteLeft(static_cast<std::uint8_t>(bytes[i] ^ s.mask ^ k), 8 - (s.rotation & 7));
-        if (keyLength && ++j == keyLength) j = 0;
-    }
+    ForEachKeyedByte(bytes, length, keyString, keyLength, position, [](std::uint8_t x, std::uint8_t k) {
+        const HeaderScramblerKey& s = kHeaderScramblerKey;
+        return RotateByteLeft(static_cast<std::uint8_t>(x ^ s.mask ^ k), 8 - (s.rotation & 7));
+    });
 }
 
 } // namespace zv
