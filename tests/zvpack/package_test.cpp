@@ -145,7 +145,13 @@ TEST_F(ZvpackPackage, CommandsTestThePasswordAndNeverPrintIt) {
         {"extract " + pkg + " -d " + Quote(dir / "right") + right, 0, "from 2 pieces\n", "right", true},
         {"extract " + pkg + " -d " + Quote(dir / "wrong") + wrong, 1, ": wrong password\n", "wrong", false},
         {"extract " + pkg + " -d " + Quote(dir / "none"), 1, ": give --password\n", "none", false},
+        // From a file's first line, kept off the command line.
+        {"extract " + pkg + " -d " + Quote(dir / "file") + " --password-file " + Quote(dir / "pw.txt"), 0,
+         "from 2 pieces\n", "file", true},
+        {"verify " + pkg + " --password-file " + Quote(dir / "missing.txt"), 1,
+         "zvpack: " + dir / "missing.txt" + ": cannot open: ", "", false},
     };
+    zvtest::WriteFile(dir / "pw.txt", kPassword + "\r\nsecond line\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const auto r = Zvpack(c.args);

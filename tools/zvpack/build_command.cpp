@@ -34,6 +34,7 @@ constexpr const char* kBuildUsage =
     "                         the file as it is, so an SZDD file made elsewhere is expanded by the stub\n"
     "  --password TEXT        protect the package: store the password's digest and encipher every\n"
     "                         piece (1 to 127 printable ASCII characters)\n"
+    "  --password-file FILE   the same, the password read from the file's first line\n"
     "  --command TEXT         program or document run after extraction\n"
     "  --args TEXT            arguments for the command\n"
     "  --destination TEXT     default destination; %1%..%6% name well-known folders\n"
@@ -222,9 +223,11 @@ int RunBuildCommand(int argc, char** argv) {
         } else if (a == "--blob-compress") {
             if (v != "szdd" && v != "none") return Usage("--blob-compress takes szdd or none");
             o.szddBlobs = v == "szdd";
-        } else if (a == "--password") {
+        } else if (a == "--password" || a == "--password-file") {
+            const std::string file = v;
+            if (a == "--password-file" && !ReadPasswordFile(file, v)) return kExitFailure;
             std::string why;
-            if (!UsablePassword(v, why)) return Usage(("--password: " + why).c_str());
+            if (!UsablePassword(v, why)) return Usage((a + ": " + why).c_str());
             o.protect = true;
             o.password = v;
         } else if (a == "--command") {

@@ -37,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kExtractUsage =
-    "usage: zvpack extract FILE [-d DIR] [--password TEXT]\n"
+    "usage: zvpack extract FILE [-d DIR] [--password TEXT | --password-file FILE]\n"
     "  extracts the cabinet (and the following cabinets of its set) into DIR\n"
     "  (default: the current folder); of a package, every piece (--password: the\n"
     "  package's password, if it has one); in another file with cabinets inside,\n"
@@ -269,6 +269,7 @@ int RunExtractCommand(int argc, char** argv) {
     FileArguments args;
     const std::string complaint = ParseFileArguments(argc, argv, true, "cabinet", args);
     if (args.help) return Usage(nullptr);
+    if (args.failed) return kExitFailure;
     if (!complaint.empty()) return Usage(complaint.c_str());
     const std::string& path = args.path;
 

@@ -17,7 +17,7 @@ namespace zvpack {
 namespace {
 
 constexpr const char* kListUsage =
-    "usage: zvpack list FILE [--password TEXT]\n"
+    "usage: zvpack list FILE [--password TEXT | --password-file FILE]\n"
     "  FILE is a cabinet, a package (--password: its password, if it has one),\n"
     "  or a file with cabinets inside\n";
 
@@ -77,6 +77,7 @@ int RunListCommand(int argc, char** argv) {
     FileArguments args;
     const std::string complaint = ParseFileArguments(argc, argv, false, "cabinet", args);
     if (args.help) return Usage(nullptr);
+    if (args.failed) return kExitFailure;
     if (!complaint.empty()) return Usage(complaint.c_str());
     const std::string& path = args.path;
     {

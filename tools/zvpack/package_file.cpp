@@ -117,6 +117,15 @@ bool PackageFile::PieceContents(std::size_t k, std::vector<std::uint8_t>& out) c
     return true;
 }
 
+bool ReadPasswordFile(const std::string& path, std::string& password) {
+    std::vector<std::uint8_t> text;
+    if (!ReadWholeFile(path, text)) return false;
+    password.assign(text.begin(), text.end());
+    // The first line; its line end is not part of the password.
+    password = password.substr(0, password.find_first_of("\r\n"));
+    return true;
+}
+
 std::string ParseFileArguments(int argc, char** argv, bool takesTarget, const char* noun,
                                FileArguments& out) {
     for (int i = 0; i < argc; ++i) {
@@ -126,7 +135,14 @@ std::string ParseFileArguments(int argc, char** argv, bool takesTarget, const ch
             return {};
         }
         const bool target = takesTarget && a == "-d";
-        if (target || a == "--password") {
+        if (a == "--password-file") {
+            if (i + 1 >= argc) return "option " + a + " needs a value";
+            out.havePassword = true;
+            if (!ReadPasswordFile(argv[++i], out.password)) {
+                out.failed = true;
+                return {};
+            }
+        } else if (target || a == "--password") {
             if (i + 1 >= argc) return "option " + a + " needs a value";
             (target ? out.target : out.password) = argv[++i];
             if (!target) out.havePassword = true;

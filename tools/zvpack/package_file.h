@@ -54,18 +54,23 @@ class PackageFile {
     std::vector<std::uint8_t> key_; // the piece cipher's key string; empty: pieces stored plain
 };
 
-// The arguments of list, extract and verify: FILE [-d DIR] [--password TEXT].
+// The arguments of list, extract and verify: FILE [-d DIR] [--password TEXT | --password-file FILE].
 struct FileArguments {
     std::string path;
     std::string target; // -d, when the command takes it
     std::string password;
-    bool havePassword = false;
+    bool havePassword = false; // --password or --password-file
     bool help = false;
+    bool failed = false; // the password file could not be read (reported)
     const std::string* Password() const { return havePassword ? &password : nullptr; }
 };
 // Fills `out`; returns the complaint for the usage text, or an empty text. `noun` names FILE in the
 // complaints ("cabinet", "package").
 std::string ParseFileArguments(int argc, char** argv, bool takesTarget, const char* noun, FileArguments& out);
+
+// Reads a password from the first line of a file (kept out of the command line, where other users
+// may see it); prints the fault.
+bool ReadPasswordFile(const std::string& path, std::string& password);
 
 // For list and extract: true when `path` holds a package (opened in `file`). A damaged package header
 // is reported and sets `failed`; for other files a given password is ignored with a note, and the

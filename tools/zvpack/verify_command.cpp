@@ -20,7 +20,7 @@ namespace zvpack {
 namespace {
 
 constexpr const char* kVerifyUsage =
-    "usage: zvpack verify PACKAGE.exe [--password TEXT]\n"
+    "usage: zvpack verify PACKAGE.exe [--password TEXT | --password-file FILE]\n"
     "  checks the package's header, pieces and their cabinets and prints them;\n"
     "  with --password also the password and the enciphered pieces' contents\n";
 
@@ -144,6 +144,7 @@ int RunVerifyCommand(int argc, char** argv) {
     FileArguments args;
     const std::string complaint = ParseFileArguments(argc, argv, false, "package", args);
     if (args.help) return Usage(nullptr);
+    if (args.failed) return kExitFailure;
     if (!complaint.empty()) return Usage(complaint.c_str());
     const std::string& path = args.path;
 
