@@ -212,7 +212,7 @@ class Encoder final : public FolderEncoder {
                      std::vector<std::uint8_t>& payload, std::string& error) override;
 
   private:
-    void FindMatches(std::uint32_t n);
+    void FindMatches(std::uint32_t n, bool last);
     void Parse(const std::uint8_t* cur, std::uint32_t n, const Costs& costs);
     void Count(const std::uint8_t* cur, Freqs& freqs) const;
     void BuildLengths(const Freqs& freqs, Lengths& lens) const;
@@ -237,11 +237,18 @@ class Encoder final : public FolderEncoder {
     std::vector<std::uint8_t> frame_;
     std::vector<Match> matches_;
     std::vector<std::uint32_t> matchBegin_;
+    std::vector<std::uint64_t> deferred_; // positions of the frame's tail, inserted with the next frame
     std::vector<Node> nodes_;
     std::vector<Step> steps_;
 };
 
-void Encoder::FindMatches(std::uint32_t n) {
+void Encoder::FindMatches(std::uint32_t n, bool last) {
+    // The previous frame's tail goes into the trees now that the bytes after it are known.
+    const std::uint64_t end = folderPos_ + n;
+    for (std::uint64_t pos : deferred_)
+        finder_.Skip(pos, static_cast<unsigned>(std::min<std::uint64_t>(kMaxMatch, end - pos)));
+    deferred_.clear();
+
     matches_.clear();
     matchBegin_.resize(n + 1);
     Match found[MatchFinder::kMaxResults];
@@ -249,12 +256,15 @@ void Encoder::FindMatches(std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) {
         matchBegin_[i] = static_cast<std::uint32_t>(matches_.size());
         const unsigned maxLength = std::min(kMaxMatch, n - i);
+        const bool defer = !last && maxLength < kNiceLength;
+        if (defer) deferred_.push_back(folderPos_ + i);
         if (skip) {
             --skip;
-            finder_.Skip(folderPos_ + i, maxLength);
+            if (!defer) finder_.Skip(folderPos_ + i, maxLength);
             continue;
         }
-        const unsigned count = finder_.Find(folderPos_ + i, maxLength, found);
+        const unsigned count = defer ? finder_.Peek(folderPos_ + i, maxLength, found)
+                                     : finder_.Find(folderPos_ + i, maxLength, found);
         matches_.insert(matches_.end(), found, found + count);
         if (count && found[count - 1].length >= kNiceLength) skip = found[count - 1].length - 1;
     }
@@ -430,7 +440,7 @@ bool Encoder::EncodeBlock(const std::uint8_t* data, std::size_t size, bool last,
     finder_.Append(frame_.data(), n);
     const std::uint8_t* cur = finder_.At(folderPos_);
 
-    FindMatches(n);
+    FindMatches(n, last);
     Freqs freqs;
     Lengths lens;
     Parse(cur, n, costs_);

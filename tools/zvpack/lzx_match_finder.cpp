@@ -30,14 +30,14 @@ void MatchFinder::Append(const std::uint8_t* data, std::size_t size) {
     buf_.insert(buf_.end(), data, data + size);
 }
 
-template <bool kReport>
+template <bool kReport, bool kInsert>
 unsigned MatchFinder::Search(std::uint64_t folderPos, unsigned maxLength, Match* out) {
     if (maxLength < 3) return 0;
     const std::uint8_t* cur = At(folderPos);
     const auto pos = static_cast<std::uint32_t>(folderPos + kBias);
     const std::uint32_t hash = ((cur[0] | cur[1] << 8 | cur[2] << 16) * 2654435761u) >> (32 - kHashBits);
     std::uint32_t candidate = head_[hash];
-    head_[hash] = pos;
+    if (kInsert) head_[hash] = pos;
 
     std::uint32_t* smallerLink = &tree_[2 * (pos & windowMask_)];
     std::uint32_t* largerLink = smallerLink + 1;
@@ -46,7 +46,7 @@ unsigned MatchFinder::Search(std::uint64_t folderPos, unsigned maxLength, Match*
     for (unsigned steps = depth_;; --steps) {
         const std::uint32_t offset = pos - candidate;
         if (steps == 0 || offset > maxOffset_) {
-            *smallerLink = *largerLink = 0;
+            if (kInsert) *smallerLink = *largerLink = 0;
             break;
         }
         std::uint32_t* pair = &tree_[2 * (candidate & windowMask_)];
@@ -61,18 +61,20 @@ unsigned MatchFinder::Search(std::uint64_t folderPos, unsigned maxLength, Match*
             }
             if (len >= nice) {
                 // Equal as far as we may look: the new node takes over the old one's subtrees.
-                *smallerLink = pair[0];
-                *largerLink = pair[1];
+                if (kInsert) {
+                    *smallerLink = pair[0];
+                    *largerLink = pair[1];
+                }
                 break;
             }
         }
         if (match[len] < cur[len]) {
-            *smallerLink = candidate;
+            if (kInsert) *smallerLink = candidate;
             smallerLink = pair + 1;
             candidate = *smallerLink;
             smallerLen = len;
         } else {
-            *largerLink = candidate;
+            if (kInsert) *largerLink = candidate;
             largerLink = pair;
             candidate = *largerLink;
             largerLen = len;
@@ -81,7 +83,8 @@ unsigned MatchFinder::Search(std::uint64_t folderPos, unsigned maxLength, Match*
     return found;
 }
 
-template unsigned MatchFinder::Search<true>(std::uint64_t, unsigned, Match*);
-template unsigned MatchFinder::Search<false>(std::uint64_t, unsigned, Match*);
+template unsigned MatchFinder::Search<true, true>(std::uint64_t, unsigned, Match*);
+template unsigned MatchFinder::Search<false, true>(std::uint64_t, unsigned, Match*);
+template unsigned MatchFinder::Search<true, false>(std::uint64_t, unsigned, Match*);
 
 } // namespace zvpack::lzx

@@ -27,13 +27,19 @@ class MatchFinder {
     // the one before, into `out` (room for kMaxResults); returns their count.
     static constexpr unsigned kMaxResults = 256;
     unsigned Find(std::uint64_t pos, unsigned maxLength, Match* out) {
-        return Search<true>(pos, maxLength, out);
+        return Search<true, true>(pos, maxLength, out);
     }
     // Inserts `pos` without reporting matches.
-    void Skip(std::uint64_t pos, unsigned maxLength) { Search<false>(pos, maxLength, nullptr); }
+    void Skip(std::uint64_t pos, unsigned maxLength) { Search<false, true>(pos, maxLength, nullptr); }
+    // Reports matches without inserting `pos`: for positions whose following bytes are not all known
+    // yet. A tree ordered by fewer bytes than its searches compare (niceLength) would mislead later
+    // searches, so such positions are inserted later with Skip, once their bytes are there.
+    unsigned Peek(std::uint64_t pos, unsigned maxLength, Match* out) {
+        return Search<true, false>(pos, maxLength, out);
+    }
 
   private:
-    template <bool kReport> unsigned Search(std::uint64_t pos, unsigned maxLength, Match* out);
+    template <bool kReport, bool kInsert> unsigned Search(std::uint64_t pos, unsigned maxLength, Match* out);
 
     static constexpr unsigned kHashBits = 17;
     // Tree positions are folder positions plus this bias, so that 0 (an empty link) lies further back
