@@ -418,6 +418,12 @@ bool ReadBlockHeader(LzxState& st, BitReader& b, std::uint32_t& rawAt) {
 // fast loop while its margins hold; then the checked tail, one symbol at a time again.
 // ---------------------------------------------------------------------------------------------------
 
+template <unsigned kBytes> ZV_ALWAYS_INLINE void Copy(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint8_t v[kBytes];
+    __builtin_memcpy(v, from, kBytes);
+    __builtin_memcpy(to, v, kBytes);
+}
+
 // Copies a match of `length` bytes from `from`, which may lie before or after `out` in the window (a
 // source beyond the window end reads the mirror). Nothing is written past the match: the bytes there
 // are the oldest of the window and a later match may still copy them.
@@ -426,20 +432,26 @@ ZV_ALWAYS_INLINE void CopyMatch(std::uint8_t* out, const std::uint8_t* from, uns
     const std::size_t apart =
         out > from ? static_cast<std::size_t>(out - from) : static_cast<std::size_t>(from - out);
     if (apart >= 8 && length >= 8) {
-        // A forward 8-byte copy never loads a byte it has still to write when the two are 8 apart.
+        // A forward 8-byte copy never loads a byte it has still to write when the two are 8 apart; the
+        // last, overlapping load reads bytes already final.
         const std::ptrdiff_t delta = from - out;
         do {
-            std::uint64_t v;
-            __builtin_memcpy(&v, from, 8);
-            __builtin_memcpy(out, &v, 8);
+            Copy<8>(out, from);
             out += 8;
             from += 8;
         } while (end - out >= 8);
-        if (out != end) {
-            std::uint64_t v;
-            __builtin_memcpy(&v, end - 8 + delta, 8);
-            __builtin_memcpy(end - 8, &v, 8);
+        if (out != end) Copy<8>(end - 8, end - 8 + delta);
+    } else if (apart >= length) {
+        // Short and not overlapping (lengths are 2 to 7 here): two copies that may overlap each other.
+        if (length >= 4) {
+            Copy<4>(out, from);
+            Copy<4>(end - 4, from + length - 4);
+        } else {
+            Copy<2>(out, from);
+            Copy<2>(end - 2, from + length - 2);
         }
+    } else if (out - from == 1) {
+        memset(out, *from, length); // a run of one byte
     } else {
         while (out != end)
             *out++ = *from++;
@@ -647,7 +659,19 @@ bool DecodeFrame(LzxState& st, const std::uint8_t* in, std::uint32_t inSize, std
 void UndoCallTranslation(std::uint8_t* data, std::uint32_t n, std::uint32_t start, std::uint32_t fileSize) {
     // The last operand must end 6 bytes before the frame end, so no candidate lies in the last 10.
     if (n <= 10) return;
-    for (std::uint32_t i = 0; i < n - 10;) {
+    const std::uint32_t limit = n - 10;
+    constexpr BitWord kOnes = ~BitWord{0} / 0xFF;
+    for (std::uint32_t i = 0; i < limit;) {
+        // Whole words without an 0xE8 byte are passed over at once (a zero byte of word ^ E8E8...).
+        if (limit - i >= sizeof(BitWord)) {
+            BitWord w;
+            __builtin_memcpy(&w, data + i, sizeof w);
+            w ^= kOnes * 0xE8;
+            if (((w - kOnes) & ~w & kOnes * 0x80) == 0) {
+                i += sizeof(BitWord);
+                continue;
+            }
+        }
         if (data[i] != 0xE8) {
             ++i;
             continue;
