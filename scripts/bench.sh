@@ -61,3 +61,25 @@ report "zvpack extract" "$zm" "$zlo" "$zhi"
 report "cabextract" "$cm" "$clo" "$chi"
 awk -v a="$zm" -v b="$cm" 'BEGIN { printf "zvpack / cabextract speed: %.2fx\n", b / a }'
 rm -rf "$work/out"
+
+# LZX:21: the same mixed corpus packed by `zvpack cab --compress lzx:21`, and the shared corpus's LZX:21
+# cabinets (a real executable with call translation; a cabinet of cabinets). First the frame decoder
+# alone on all of them, then whole extraction against cabextract, median of RUNS runs each.
+shared=$(cd "$(dirname "$0")/../../shared" && pwd)
+lzx_cabs=("$work/corpus-lzx21.cab" "$shared/corpus/cab/go-cab/lzx.cab" "$shared/corpus/cab/cabextract/large-files-cab.cab")
+"$zvpack" cab -o "$work/corpus-lzx21.cab" --compress lzx:21 "$corpus"
+echo "== cabinet_lzx_bench with the mixed corpus as LZX:21 ($(($(stat -c %s "$work/corpus-lzx21.cab") >> 20)) MiB)"
+ZV_LZX_BENCH_CABS="$work/corpus-lzx21.cab" "$build/bench/cabinet/cabinet_lzx_bench" \
+  --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true
+for cab in "${lzx_cabs[@]}"; do
+  rm -rf "$work/out" && mkdir -p "$work/out"
+  cabextract -q -d "$work/out" "$cab" >/dev/null
+  bytes=$(du -sb "$work/out" | cut -f1)
+  echo "== LZX:21 extraction of $(basename "$cab") ($((bytes >> 20)) MiB out)"
+  read -r zm zlo zhi < <(median_seconds "$zvpack" extract "$cab" -d "$work/out")
+  read -r cm clo chi < <(median_seconds cabextract -q -d "$work/out" "$cab")
+  report "zvpack extract" "$zm" "$zlo" "$zhi"
+  report "cabextract" "$cm" "$clo" "$chi"
+  awk -v a="$zm" -v b="$cm" 'BEGIN { printf "zvpack / cabextract speed: %.2fx\n", b / a }'
+done
+rm -rf "$work/out"

@@ -61,8 +61,7 @@ const std::map<std::string, Expectation> kExpected = {
     {"cab/libarchive/test_read_format_cab_skip_malformed.cab", {"Bad cabinet version.", false}},
     // LZX: an uncompressed block header cut off by the end of the cabinet's data.
     {"cab/libmspack/cve-2015-4471-lzx-under-read.cab", {"Corrupt cabinet file!", false}},
-    // LZX streams that run out of bits: every pretree length is 0, so the trees and symbols read nothing
-    // and the read position reaches the end of the payload; matches read before the first byte.
+    // LZX: the first block's trees cannot be read; a block header of type 0 after the first block.
     {"cab/libmspack/lzx-main-tree-no-lengths.cab", {"CRC failure.", false}},
     {"cab/libmspack/lzx-premature-matches.cab", {"CRC failure.", false}},
     // LZX does not compare offsets with the bytes decoded so far: a match before the first byte copies
