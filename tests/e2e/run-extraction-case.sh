@@ -217,7 +217,7 @@ for item in "${check_items[@]}"; do
     attrib) got=$(attrib_letters "$f")
       [ "$got" = "$(tr -d ' ' <<<"$rest" | fold -w1 | sort | tr -d '\n')" ] || problems+=("$path attributes '$got', want '$rest'") ;;
     zvpack-same) # zvpack extract of the package gives the same files as the stub
-      mkdir -p "$work/zvpack-extract"
+      rm -rf "$work/zvpack-extract" && mkdir -p "$work/zvpack-extract"
       "$zvpack" extract "$pkg" -d "$work/zvpack-extract" >>"$work/zvpack.out" 2>&1 || problems+=("zvpack extract failed")
       diff -r "$f" "$work/zvpack-extract" >"$work/diff.out" 2>&1 || problems+=("zvpack extract differs: $(head -c 300 "$work/diff.out")") ;;
   esac

@@ -69,7 +69,9 @@ class ZvpackPackage : public ::testing::Test {
     }
     void ExpectExtracted(const std::string& out) {
         EXPECT_EQ(zvtest::ReadFile(dir / (out + "/top.txt")), TextBytes(3000, 1));
-        EXPECT_EQ(zvtest::ReadFile(dir / (out + "/sub/data.bin")), zvtest::RandomBytes(40000, 2));
+        // Without keep-folders every file lands in the target folder itself, as the stub puts it.
+        EXPECT_EQ(zvtest::ReadFile(dir / (out + "/data.bin")), zvtest::RandomBytes(40000, 2));
+        EXPECT_FALSE(fs::exists(dir / (out + "/sub")));
         EXPECT_EQ(zvtest::ReadFile(dir / (out + "/ready.txt")), TextBytes(50, 3));
     }
     const std::string stub = ZV_STUB_PATH;

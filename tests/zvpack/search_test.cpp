@@ -158,8 +158,10 @@ TEST(ZvpackSearch, PackageListsAndExtractsItsPieces) {
     zvtest::WriteFile(dir / "in/top.txt", TextBytes(1000, 1));
     zvtest::WriteFile(dir / "in/sub/data.bin", zvtest::RandomBytes(70000, 2));
     zvtest::WriteFile(dir / "ready.cab", OneFile("ready.txt", 50));
-    zvtest::RunResult r = Zvpack("build --stub " + Quote(stub) + " -o " + Quote(dir / "p.exe") + " " +
-                                 Quote(dir / "in") + " --piece " + Quote(dir / "ready.cab"));
+    // With keep-folders the pieces' folder parts are kept (the flat default is covered by the package tests).
+    zvtest::RunResult r =
+        Zvpack("build --keep-folders --stub " + Quote(stub) + " -o " + Quote(dir / "p.exe") + " " +
+               Quote(dir / "in") + " --piece " + Quote(dir / "ready.cab"));
     ASSERT_EQ(r.status, 0) << r.out;
 
     r = Zvpack("list " + Quote(dir / "p.exe"));

@@ -28,6 +28,7 @@
 
 #include "cabinet_search.h"
 #include "commands.h"
+#include "header_layout.h"
 #include "host_files.h"
 #include "package_file.h"
 
@@ -51,6 +52,7 @@ struct Extraction {
     std::string target;      // the target folder
     std::string cabinet;     // the cabinet whose copy is running, for messages
     std::string piece;       // of a package: the piece being extracted ("piece N"); else empty
+    bool flat = false;       // of a package without the keep-folders setting: names lose their folders
     bool reported = false;   // a fault was already reported: the reader's error 11 follows from it
     bool infoSeen = false;   // the first cabinet-info notification of this copy was seen
     std::string nextCabinet; // the next cabinet named by the cabinet this copy began with
@@ -96,7 +98,15 @@ bool OutputPath(const std::string& target, const std::string& stored, std::strin
 
 std::int32_t OpenOutput(Extraction& x, const std::string& stored) {
     std::string path;
-    if (!OutputPath(x.target, stored, path)) {
+    // A flat package writes every file into the target folder under the part of its name after the
+    // last backslash, as the stub does; the whole name must still stay inside the target.
+    const bool inside = OutputPath(x.target, stored, path);
+    if (inside && x.flat) {
+        const std::size_t slash = stored.find_last_of("\\/");
+        if (!OutputPath(x.target, slash == std::string::npos ? stored : stored.substr(slash + 1), path))
+            path.clear();
+    }
+    if (!inside || path.empty()) {
         x.Fail(x.cabinet, "refusing stored name \"" + stored + "\": it leads outside the target folder",
                false);
         return -1;
@@ -249,6 +259,14 @@ int ExtractFound(HostCabinetReader& reader, Extraction& x, const std::string& pa
 int ExtractPackage(HostCabinetReader& reader, Extraction& x, PackageFile& file, const std::string* password) {
     const Package& p = file.package();
     if (!file.Unlock(password)) return kExitFailure;
+    // Files keep their stored folders only when the package carries record 13 and option bit 0.
+    bool keepFoldersText = false;
+    std::uint8_t options = 0;
+    for (const PackageRecord& r : p.records) {
+        if (r.tag == zv::TAG_KEEP_FOLDERS) keepFoldersText = true;
+        if (r.tag == zv::TAG_OPTION_FLAGS && !r.payload.empty()) options = r.payload[0];
+    }
+    x.flat = !(keepFoldersText && (options & zv::OPTION_KEEP_FOLDERS));
     for (std::size_t k = 0; k < p.pieces.size(); ++k)
         if (!file.CheckPiece(k)) return kExitFailure;
     for (std::size_t k = 0; k < p.pieces.size(); ++k) {
