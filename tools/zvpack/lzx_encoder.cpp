@@ -71,7 +71,7 @@ namespace {
 
 // Search effort: tree nodes visited per position, and the match length at which a match is taken
 // without looking at the positions it covers.
-constexpr unsigned kSearchDepth = 48;
+constexpr unsigned kSearchDepth = 32;
 constexpr unsigned kNiceLength = 96;
 // Prices of symbols absent from the previous trees: rarer than anything coded.
 constexpr std::uint32_t kUnseenMainCost = 14;
