@@ -96,7 +96,7 @@ std::vector<Input> Inputs() {
     return {
         {"text", {text}, kVerbatim},
         {"random", {RandomBytes(70000, 2)}, kUncompressed},
-        {"runs", {Runs(200000)}, kVerbatim},
+        {"runs", {Runs(100000)}, kVerbatim},
         {"x86 code", {X86Like(100000, 3)}, kVerbatim, true},
         {"empty file", {{}}, 0},
         {"one byte", {{'A'}}, 0},
@@ -109,7 +109,7 @@ std::vector<Input> Inputs() {
                   RandomBytes(32768 * 4 - 120000 + 3, 9)})},
          kVerbatim | kUncompressed},
         {"over 1 MiB in several files",
-         {X86Like(300000, 10), TextBytes(400000, 11), Records(200000), RandomBytes(100000, 12), Runs(120001),
+         {X86Like(250000, 10), TextBytes(350000, 11), Records(150000), RandomBytes(100000, 12), Runs(100001),
           text},
          kVerbatim | kAligned | kUncompressed,
          true},

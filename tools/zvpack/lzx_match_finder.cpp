@@ -21,7 +21,8 @@ MatchFinder::MatchFinder(unsigned windowBits, unsigned depth, unsigned niceLengt
 
 void MatchFinder::Append(const std::uint8_t* data, std::size_t size) {
     if (buf_.size() + size > capacity_) {
-        const std::size_t keep = std::size_t{windowMask_} + 1;
+        // A window of history, plus room for positions of the last frame still to be inserted.
+        const std::size_t keep = std::size_t{windowMask_} + 1 + kMaxMatch;
         const std::size_t drop = buf_.size() - keep;
         std::memmove(buf_.data(), buf_.data() + drop, keep);
         buf_.resize(keep);
