@@ -84,6 +84,47 @@ for cab in "${lzx_cabs[@]}"; do
 done
 rm -rf "$work/out"
 
+# Quantum:21: the mixed corpus packed by `zvpack cab --compress quantum:21`. Its size against gzip -9
+# (of the corpus as one tar stream, and of each file alone); the decoder alone (cabinet_quantum_bench);
+# then whole extraction against cabextract, median wall time of RUNS runs each and, since wall time on a
+# busy machine says little, the median CPU time (user + system) of the same runs.
+"$zvpack" cab -o "$work/corpus-quantum21.cab" --compress quantum:21 "$corpus"
+bytes=$(du -sbL "$corpus" | cut -f1)
+quantum=$(stat -c %s "$work/corpus-quantum21.cab")
+gzip_tar=$(tar -C "$corpus" -cf - . | gzip -9 | wc -c)
+gzip_files=0
+while IFS= read -r -d '' f; do
+  gzip_files=$((gzip_files + $(gzip -9 -c "$f" | wc -c)))
+done < <(find -L "$corpus" -type f -print0)
+echo "== Quantum:21 size of the mixed corpus ($((bytes >> 20)) MiB)"
+awk -v b="$bytes" -v q="$quantum" -v t="$gzip_tar" -v f="$gzip_files" 'BEGIN {
+  printf "quantum:21 cabinet    %10d bytes  %5.1f%% of the input\n", q, 100 * q / b
+  printf "gzip -9, one tar      %10d bytes  %5.1f%%  (quantum:21 is %.1f%% smaller)\n", t, 100 * t / b, 100 * (t - q) / t
+  printf "gzip -9, file by file %10d bytes  %5.1f%%  (quantum:21 is %.1f%% smaller)\n", f, 100 * f / b, 100 * (f - q) / f }'
+echo "== cabinet_quantum_bench with the mixed corpus as Quantum:21"
+ZV_QUANTUM_BENCH_CABS="$work/corpus-quantum21.cab" "$build/bench/cabinet/cabinet_quantum_bench" \
+  --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true
+median_cpu_seconds() { # median_cpu_seconds CMD...: user + system seconds of CMD, median of $runs runs
+  local times=() t
+  for _ in $(seq "$runs"); do
+    rm -rf "$work/out" && mkdir -p "$work/out"
+    t=$( { TIMEFORMAT='%U %S'; time "$@" >/dev/null; } 2>&1 | tail -1)
+    times+=("$(echo "$t" | awk '{ print $1 + $2 }')")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
+echo "== Quantum:21 extraction of the mixed corpus"
+read -r zm zlo zhi < <(median_seconds "$zvpack" extract "$work/corpus-quantum21.cab" -d "$work/out")
+read -r cm clo chi < <(median_seconds cabextract -q -d "$work/out" "$work/corpus-quantum21.cab")
+report "zvpack extract" "$zm" "$zlo" "$zhi"
+report "cabextract" "$cm" "$clo" "$chi"
+awk -v a="$zm" -v b="$cm" 'BEGIN { printf "zvpack / cabextract speed (wall): %.2fx\n", b / a }'
+zc=$(median_cpu_seconds "$zvpack" extract "$work/corpus-quantum21.cab" -d "$work/out")
+cc=$(median_cpu_seconds cabextract -q -d "$work/out" "$work/corpus-quantum21.cab")
+awk -v a="$zc" -v b="$cc" -v n="$bytes" 'BEGIN {
+  printf "CPU: zvpack extract %.3f s (%.1f MB/s), cabextract %.3f s (%.1f MB/s); speed %.2fx\n", a, n / a / 1e6, b, n / b / 1e6, b / a }'
+rm -rf "$work/out"
+
 # LZX encoder: the mixed corpus packed by `zvpack cab --compress lzx:21` against gzip -9 and xz -6 of
 # the corpus as one tar stream, and the encoder's speed in MB/s of input, by wall and by CPU time (user
 # + system) of one run, since wall time on a busy machine says little.
