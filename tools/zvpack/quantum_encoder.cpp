@@ -3,6 +3,7 @@
 // and literals are priced with the models as they stand. A match never runs past the end of its data
 // block (the reader refuses one that does); it may reach back into earlier blocks of the folder.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "folder_encoder.h"
@@ -81,6 +82,22 @@ class QuantumEncoder final : public FolderEncoder {
         }
     }
 
+    // How many bytes from a and b agree, at most `limit`; eight at a time (the first differing byte is
+    // the lowest set one of the difference on a little-endian host).
+    static_assert(std::endian::native == std::endian::little);
+    static unsigned CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+        std::size_t n = 0;
+        for (; n + 8 <= limit; n += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + n, 8);
+            std::memcpy(&y, b + n, 8);
+            if (x != y) return static_cast<unsigned>(n + static_cast<unsigned>(__builtin_ctzll(x ^ y)) / 8);
+        }
+        while (n < limit && a[n] == b[n])
+            ++n;
+        return static_cast<unsigned>(n);
+    }
+
     // The longest match at p that ends by `end`; among equals, the nearest. Lengths 3 and 4 only
     // within the distances their position models reach.
     Match Find(std::size_t p, std::size_t end) {
@@ -95,9 +112,7 @@ class QuantumEncoder final : public FolderEncoder {
             if (distance > maxDistance_) break;
             const std::uint8_t* old = data_.data() + candidate;
             if (old[best.length] == cur[best.length] || best.length == 0) {
-                unsigned n = 0;
-                while (n < limit && old[n] == cur[n])
-                    ++n;
+                const unsigned n = CommonLength(old, cur, limit);
                 const bool usable = n >= 5 || (n == 4 && distance <= kMaxLength4Distance) ||
                                     (n == 3 && distance <= kMaxLength3Distance);
                 if (n > best.length && usable) {
