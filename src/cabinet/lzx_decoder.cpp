@@ -493,6 +493,12 @@ bool DecodeSymbolChecked(LzxState& st, BitReader& b, std::uint32_t& position, st
     }
     if (length > end - position || b.error) return false;
     std::uint32_t from = (position - offset) & (st.windowSize - 1);
+    if (position >= kMirrorBytes) {
+        // Frames of long runs have payloads too short for the fast loop: copy as it does.
+        CopyMatch(st.window + position, st.window + from, length);
+        position += length;
+        return true;
+    }
     for (; length; --length)
         Put(st, position++, st.window[from++]);
     return true;
