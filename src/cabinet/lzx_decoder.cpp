@@ -599,9 +599,11 @@ std::uint32_t DecodeFast(LzxState& st, BitReader& b, std::uint32_t position, std
     st.r0 = r0;
     st.r1 = r1;
     st.r2 = r2;
-    // Back to the checked reader: drop the bits a word load left below the count, then keep its minimum.
+    // Back to the checked reader: drop the bits an 8-byte load left below the count (32-bit word loads
+    // leave none), then keep its minimum.
+    if constexpr (kWide) bits &= count ? ~(~BitWord{0} >> count) : 0;
     b.at = static_cast<std::uint32_t>(in - b.data);
-    b.bits = count ? bits & ~(~BitWord{0} >> count) : 0;
+    b.bits = bits;
     b.count = count;
     b.Fill();
     return static_cast<std::uint32_t>(out - window);
