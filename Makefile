@@ -4,7 +4,7 @@ WIN32_DIR  := $(BUILD)/win32
 HOST_DIR   := $(BUILD)/host
 BENCH_DIR  := $(BUILD)/bench
 JOBS       ?= $(shell nproc)
-CTEST_JOBS ?= $(JOBS)
+CTEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 STUB       := $(abspath $(WIN32_DIR)/src/zvsfx.exe)
 UIDRIVER   := $(abspath $(WIN32_DIR)/tests/uidriver/uidriver.exe)
 
