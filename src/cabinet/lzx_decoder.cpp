@@ -427,7 +427,7 @@ template <unsigned kBytes> ZV_ALWAYS_INLINE void Copy(std::uint8_t* to, const st
 // Copies a match of `length` bytes from `from`, which may lie before or after `out` in the window (a
 // source beyond the window end reads the mirror). Nothing is written past the match: the bytes there
 // are the oldest of the window and a later match may still copy them.
-ZV_ALWAYS_INLINE void CopyMatch(std::uint8_t* out, const std::uint8_t* from, unsigned length) {
+inline void CopyMatch(std::uint8_t* out, const std::uint8_t* from, unsigned length) {
     std::uint8_t* const end = out + length;
     const std::size_t apart =
         out > from ? static_cast<std::size_t>(out - from) : static_cast<std::size_t>(from - out);
