@@ -41,9 +41,9 @@ class MatchFinder {
   private:
     template <bool kReport, bool kInsert> unsigned Search(std::uint64_t pos, unsigned maxLength, Match* out);
 
-    // Over a million buckets: fewer unrelated positions share a tree, so walks are shorter (17 bits
-    // took 15% longer on a mixed corpus, for the same output).
-    static constexpr unsigned kHashBits = 20;
+    // 2^17 buckets: 2^20 measured no faster on binaries or source over several runs (one early run
+    // suggested otherwise), for 3.5 MiB more table.
+    static constexpr unsigned kHashBits = 17;
     // Tree positions are folder positions plus this bias, so that 0 (an empty link) lies further back
     // than any offset allowed.
     static constexpr std::uint32_t kBias = 1u << 22;
