@@ -94,6 +94,8 @@ template <unsigned kSymbols, unsigned kBits> struct Tree {
     Entry table[1u << kBits];
     Entry nodes[2 * kSymbols];
 };
+// An 11- or 12-bit main table gained 3 to 4 % on executables but lost up to a quarter on a mixed
+// corpus, whose many blocks each rebuild the table.
 constexpr unsigned kMainBits = 10;
 constexpr unsigned kLengthBits = 8;
 constexpr unsigned kAlignedBits = 7;
@@ -535,7 +537,9 @@ std::uint32_t DecodeFast(LzxState& st, BitReader& b, std::uint32_t position, std
     const LengthTree& lengthTree = st.length;
     const AlignedTree& alignedTree = st.aligned;
     while (out <= outLimit && in <= inLimit) {
-        RefillFast(in, bits, count);
+        // A 64-bit buffer still holds the main and length codes after a literal or two: refilling only
+        // below that keeps the load and shifts out of most literals' path.
+        if (!kWide || count < 2 * kMaxCodeLength) RefillFast(in, bits, count);
         Entry e = Lookup(mainTree, bits);
         unsigned n = e >> kSymbolBits;
         bits <<= n;
