@@ -197,4 +197,41 @@ TEST(LzxInterop, EveryWindowAndInputExtractsByteIdentical) {
         }
 }
 
+// A folder spread over a set of cabinets: a cabinet break cuts the folder short after the file that
+// runs on, so its last block there is short and the next folder starts a new stream.
+TEST(LzxInterop, SpanningSetExtractsByteIdentical) {
+    if (!zvtest::HaveProgram("cabextract")) GTEST_SKIP() << "cabextract is not installed";
+    const Input in{"spanning",
+                   {Concat({TextBytes(60000, 13), RandomBytes(140000, 14)}), RandomBytes(5000, 15),
+                    TextBytes(70000, 16)},
+                   0};
+    for (unsigned bits : {15u, 21u}) {
+        SCOPED_TRACE("lzx:" + std::to_string(bits));
+        CabFolderSpec folder;
+        folder.compression = CabCompression::Lzx;
+        folder.windowBits = bits;
+        for (std::size_t f = 0; f < in.files.size(); ++f)
+            folder.files.push_back(zvtest::File("f" + std::to_string(f), in.files[f]));
+        CabWriterOptions options;
+        options.maxCabinetSize = 30000;
+        CabinetSet set;
+        std::string error;
+        ASSERT_TRUE(WriteCabinetSet({folder}, options, set, error)) << error;
+        EXPECT_GT(set.cabinets.size(), 2u);
+        TempDir dir;
+        for (std::size_t i = 0; i < set.cabinets.size(); ++i)
+            zvtest::WriteFile(dir / set.names[i], set.cabinets[i]);
+        const std::string first = Quote(dir / set.names[0]);
+        const zvtest::RunResult test = RunShell("cabextract -t " + first);
+        EXPECT_NE(test.out.find("All done, no errors"), std::string::npos) << test.out;
+        const zvtest::RunResult x = RunShell("cabextract -q -d " + Quote(dir / "c") + " " + first);
+        ASSERT_EQ(x.status, 0) << x.out;
+        ExpectFiles(in, dir / "c", "cabextract");
+        const zvtest::RunResult z =
+            RunShell(Quote(ZVPACK_BINARY) + " extract " + first + " -d " + Quote(dir / "z"));
+        EXPECT_EQ(z.status, 0) << z.out;
+        ExpectFiles(in, dir / "z", "zvpack extract");
+    }
+}
+
 } // namespace

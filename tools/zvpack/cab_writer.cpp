@@ -370,10 +370,12 @@ class Layout {
             std::uint64_t segEnd = total, pos = segStart;
             while (pos < segEnd) {
                 SegmentRec& s = segments[seg];
+                // A folder that a cabinet break cuts short ends with a short block: its encoder is told it
+                // is the last, as the decoder starts a new folder after it.
                 const std::uint64_t blockEnd = std::min<std::uint64_t>(pos + o_.blockSize, segEnd);
                 BlockRec block;
                 if (!Encode(folder.compression, s.firstFile, pos, blockEnd,
-                            s.blocks.empty() ? nullptr : &history_, folderEncoder.get(), blockEnd == total,
+                            s.blocks.empty() ? nullptr : &history_, folderEncoder.get(), blockEnd == segEnd,
                             block))
                     return false;
                 const std::int64_t room = Room(dataHeader_ + EntriesSize(next, last, blockEnd));
