@@ -9,14 +9,10 @@
 
 #include "quantum_decoder.h"
 
-namespace {
-void* Allocate(std::uint32_t size) {
-    return std::malloc(size);
-}
-void Release(void* p) {
-    std::free(p);
-}
-} // namespace
+#include "fuzz_heap.h"
+
+using fuzzheap::Allocate;
+using fuzzheap::Release;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
