@@ -170,3 +170,26 @@ wine_session() {
   _wine_watchdog
   wine_log "prefix ready on display $DISPLAY"
 }
+
+# wine_wait_exit PID TENTHS FAILURE_PNG: waits up to TENTHS tenths of a second for a program started in
+# the background to end; if it does not, takes a screenshot and kills everything in the prefix.
+# Returns 0 when the program ended by itself, 1 when it had to be killed.
+wine_wait_exit() {
+  local pid=$1 tenths=$2 shot=$3 _
+  for _ in $(seq "$tenths"); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null || return 0
+  import -window root "$shot" 2>/dev/null
+  wineserver -k
+  return 1
+}
+
+# wine_keep_screenshots WORK ARTIFACTS CASE: the driver's shot-N.bmp files in WORK become
+# ARTIFACTS/CASE-N.png (or are copied as they are when they cannot be converted).
+wine_keep_screenshots() {
+  local work=$1 artifacts=$2 name=$3 f n
+  for f in "$work"/shot-*.bmp; do
+    [ -f "$f" ] || continue
+    n=${f##*/shot-}
+    convert "$f" "$artifacts/$name-${n%.bmp}.png" 2>/dev/null || cp "$f" "$artifacts/$name-$n"
+  done
+}

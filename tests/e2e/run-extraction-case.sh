@@ -173,22 +173,14 @@ for i in "${!window_items[@]}"; do
   fi
   driver wait class=#32770 "exe=$pkg_name" press "${answer:-1}" waitgone || problems+=("window $n: cannot press ${answer:-1}")
 done
-for _ in $(seq 200); do kill -0 "$stub_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$stub_pid" 2>/dev/null; then
+if ! wine_wait_exit "$stub_pid" 200 "$artifacts/$case_name-failure.png"; then
   problems+=("the stub did not end (an unexpected window?)")
-  wine "$uidriver" list </dev/null >>"$work/driver.out" 2>&1
-  import -window root "$artifacts/$case_name-failure.png" 2>/dev/null
-  wineserver -k
 fi
 wait "$stub_pid"
 got_exit=$?
 wine_log "done"
 
-for f in "$work"/shot-*.bmp; do
-  [ -f "$f" ] || continue
-  n=${f##*/shot-}
-  convert "$f" "$artifacts/$case_name-${n%.bmp}.png" 2>/dev/null || cp "$f" "$artifacts/$case_name-$n"
-done
+wine_keep_screenshots "$work" "$artifacts" "$case_name"
 
 # --- checks: the exit code as the shell sees it (its low byte), then the files
 want_low=$(((want_exit + 4294967296) & 255))

@@ -242,22 +242,14 @@ if [ ${#actions[@]} -gt 2 ]; then
 fi
 wine_rc=""
 if [ -n "$stub_pid" ]; then
-  for _ in $(seq 300); do kill -0 "$stub_pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$stub_pid" 2>/dev/null; then
-    import -window root "$artifacts/$case_name-failure.png" 2>/dev/null
-    wineserver -k
-  fi
+  wine_wait_exit "$stub_pid" 300 "$artifacts/$case_name-failure.png" || true
   wait "$stub_pid"
   wine_rc=$?
 fi
 wine_log "done"
 
 # --- screenshots, kept whatever the outcome
-for f in "$work"/shot-*.bmp; do
-  [ -f "$f" ] || continue
-  n=${f##*/shot-}
-  convert "$f" "$artifacts/$case_name-${n%.bmp}.png" 2>/dev/null || cp "$f" "$artifacts/$case_name-$n"
-done
+wine_keep_screenshots "$work" "$artifacts" "$case_name"
 
 # --- checks
 problems=()
