@@ -22,7 +22,6 @@ wine_session "$build/wine-template" "$work/wine"
 describe() { # describe EXIT_CODE: what the exit code means
   case $1 in
     0) echo "exit code 0: the run ended normally" ;;
-    9) echo "exit code 9: \"Unable to start the decompression process!\" (extraction is not built yet)" ;;
     *) echo "exit code $1" ;;
   esac
 }
@@ -36,8 +35,12 @@ run() { # run LABEL ACTIONS...: starts the package through uidriver, prints what
   echo
 }
 exe=$(winpath "$work/hello.exe")
-run "started normally: the package asks its question; the demo answers Yes" \
+run "started normally: the package asks its question; the demo answers Yes (the wizard that would follow is not built yet, so the run ends as if it was closed)" \
   start "$exe" timeout 10 wait exe=hello.exe dump answer 6 waitexit
 run "started normally and answered No: nothing is unpacked" \
   start "$exe" timeout 10 wait exe=hello.exe dump answer 7 waitexit
-run "started silently with /s: no question, no windows" start "$exe /s" waitexit
+run "started silently with /s: no question, no windows, the files go to %6%\\ZentrovarDemo" start "$exe /s" waitexit
+dest="$WINEPREFIX/drive_c/users/$(id -un)/Temp/ZentrovarDemo"
+echo "== extracted into C:\\users\\$(id -un)\\Temp\\ZentrovarDemo:"
+ls -l "$dest" 2>/dev/null | sed 's/^/   /'
+[ -f "$dest/readme.txt" ] && sed 's/^/   | /' "$dest/readme.txt"
