@@ -19,7 +19,6 @@ enum RunStatusCode : std::int32_t {
     RUN_NO_MEMORY = 38,
     RUN_EXTENSION_INIT = 48,
     RUN_COMMAND_FAILED = 12,
-    RUN_EXTRACTION_FAILED = 9, // "Unable to start the decompression process!"
     RUN_SILENT_FAILURE = -1,
 };
 

@@ -10,9 +10,9 @@
 #include "header_layout.h"
 #include "host_files.h"
 #include "package_file.h"
+#include "package_reader.h"
 #include "package_writer.h"
 #include "password_digest.h"
-#include "pe_image.h"
 #include "piece_sources.h"
 #include "szdd_codec.h"
 
@@ -139,16 +139,7 @@ bool AddText(HeaderSpec& spec, std::uint8_t tag, const std::string& text) {
 
 // The stub must end where its section table says, or the package would not be found.
 bool CheckStub(const std::string& path, const std::vector<std::uint8_t>& stub) {
-    struct View {
-        const std::vector<std::uint8_t>* data;
-    } view{&stub};
-    auto readAt = [](void* context, std::uint32_t offset, void* buffer, std::uint32_t size) {
-        const auto& d = *static_cast<View*>(context)->data;
-        if (offset > d.size() || d.size() - offset < size) return false;
-        std::memcpy(buffer, d.data() + offset, size);
-        return true;
-    };
-    if (zv::ComputeImageEnd(readAt, &view) == stub.size()) return true;
+    if (ImageEndOf(stub.data(), stub.size()) == stub.size()) return true;
     ReportError(path, "not a stripped stub: its image does not end at the end of the file");
     return false;
 }

@@ -1,5 +1,7 @@
 #include "package_file.h"
 
+#include "package_writer.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -91,11 +93,8 @@ bool PackageFile::CheckPiece(std::size_t k) const {
         return false;
     }
     if (!package_.crcTable) return true;
-    zv::Crc32Table table;
-    zv::BuildCrc32Table(table);
     // An empty piece may start past the end of the file (behind a piece that is cut short).
-    const std::uint32_t crc =
-        piece.size ? ~zv::Crc32Update(table, data_ + piece.offset, piece.size, 0xFFFFFFFFu) : 0;
+    const std::uint32_t crc = piece.size ? PieceCrc32(data_ + piece.offset, piece.size) : 0;
     if (crc != piece.crc) {
         ReportError(path_, PieceName(k) + ": damaged: its CRC-32 is " + Hex32(crc) + ", the header lists " +
                                Hex32(piece.crc));

@@ -41,14 +41,18 @@ const zv::HeaderEnvironment kHostEnvironment = {
 
 } // namespace
 
+std::uint32_t ImageEndOf(const std::uint8_t* data, std::uint64_t size) {
+    Bytes bytes{data, size};
+    return zv::ComputeImageEnd(ReadAt, &bytes);
+}
+
 PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p, std::string& problem) {
     p = Package{};
     if (size < 64 || data[0] != 'M' || data[1] != 'Z') {
         problem = "not an executable";
         return PackageKind::kNotPackage;
     }
-    Bytes bytes{data, size};
-    p.imageEnd = zv::ComputeImageEnd(ReadAt, &bytes);
+    p.imageEnd = ImageEndOf(data, size);
     if (p.imageEnd == 0 || p.imageEnd > size) {
         problem = "its section table does not describe an image inside the file";
         return PackageKind::kNotPackage;

@@ -42,6 +42,9 @@ enum class PackageKind {
 // Pieces are not checked here: they may run past the end of the file (see PieceMissingBytes).
 PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& package, std::string& problem);
 
+// Where the executable image in `data` ends by its section table (0 when the headers are cut short).
+std::uint32_t ImageEndOf(const std::uint8_t* data, std::uint64_t size);
+
 // How many bytes of the piece lie beyond the end of a file of `fileSize` bytes.
 std::uint64_t PieceMissingBytes(const PackagePiece& piece, std::uint64_t fileSize);
 

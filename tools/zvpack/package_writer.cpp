@@ -31,13 +31,12 @@ void AddByteRecord(HeaderSpec& spec, std::uint8_t tag, std::uint8_t value) {
     spec.records.push_back({tag, {value}});
 }
 
-std::uint32_t PieceCrc32(const std::vector<std::uint8_t>& piece) {
+std::uint32_t PieceCrc32(const std::uint8_t* data, std::size_t size) {
     uLong crc = crc32(0L, Z_NULL, 0);
-    const std::uint8_t* p = piece.data();
-    for (std::size_t left = piece.size(); left;) {
+    for (std::size_t left = size; left;) {
         const uInt n = left > 0x40000000 ? 0x40000000 : static_cast<uInt>(left);
-        crc = crc32(crc, p, n);
-        p += n;
+        crc = crc32(crc, data, n);
+        data += n;
         left -= n;
     }
     return static_cast<std::uint32_t>(crc);

@@ -1,5 +1,6 @@
 // Writing a package: a copy of the stub, the length word, the scrambled header block and the pieces.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ std::vector<std::uint8_t> BuildPackage(const std::vector<std::uint8_t>& stub, co
                                        const std::vector<std::vector<std::uint8_t>>& pieces);
 
 // CRC-32 (reflected, polynomial 0xEDB88320) of a piece, as the header's CRC table stores it.
-std::uint32_t PieceCrc32(const std::vector<std::uint8_t>& piece);
+std::uint32_t PieceCrc32(const std::uint8_t* data, std::size_t size);
+inline std::uint32_t PieceCrc32(const std::vector<std::uint8_t>& piece) {
+    return PieceCrc32(piece.data(), piece.size());
+}
 
 } // namespace zvpack
