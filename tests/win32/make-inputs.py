@@ -103,7 +103,8 @@ def records_table(rng, size):
             if rng.random() < 0.5:
                 row[8 + rng.randrange(8)] = rng.randrange(256)
         else:
-            row = bytearray(struct.pack("<IHH", len(rows), rng.randrange(40), rng.randrange(3)) + rng.randbytes(8))
+            fields = struct.pack("<IHH", len(rows), rng.randrange(40), rng.randrange(3))
+            row = bytearray(fields + rng.randbytes(8))
         rows.append(bytes(row))
         out += row
     return bytes(out[:size])
@@ -405,4 +406,5 @@ def expect(top):
 
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
-    {"payload": payload, "codecs": codecs, "blocks": blocks, "damage": damage, "expect": expect}[command](*args)
+    commands = {"payload": payload, "codecs": codecs, "blocks": blocks, "damage": damage, "expect": expect}
+    commands[command](*args)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Guards the cabinet reader and the MSZIP decoder as the 32-bit stub runs them. The same checker,
+# Guards the cabinet reader and its decoders as the 32-bit stub runs them. The same checker,
 # cabcheck, built for the host and as 32-bit Windows code on the stub's build of zvcabinet (run under
 # Wine), lists the same inputs; the listings must match line by line:
 #  - cabinets made here with zvpack, MSZIP and stored, of varied payload (text, random bytes, runs,
@@ -63,7 +63,8 @@ done
 # The codec cabinets, made side by side (LZX encoding takes a few seconds); the 15-bit window gets
 # the part without the far copies, which it could not reach.
 python3 "$here/make-inputs.py" codecs codecs || exit 1
-codec_cabs=("lzx15 lzx:15 codecs/all" "lzx21 lzx:21 codecs" "quantum21 quantum:21 codecs") # name method payload
+# name, method, payload
+codec_cabs=("lzx15 lzx:15 codecs/all" "lzx21 lzx:21 codecs" "quantum21 quantum:21 codecs")
 pids=()
 for c in "${codec_cabs[@]}"; do
   read -r name method top <<<"$c"
