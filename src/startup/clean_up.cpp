@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
-#include "blob_records.h"
+#include "extension_library.h"
 #include "file_routines.h"
 #include "header_layout.h"
 #include "header_parser.h"
-#include "run_command.h"
+#include "message_queue.h"
+#include "path_routines.h"
 #include "run_state.h"
+#include "texts.h"
 
 namespace {
 

@@ -17,15 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "blob_records.h"
 #include "clean_up.h"
+#include "extension_library.h"
 #include "run_state.h"
+#include "texts.h"
 
 // What clean_up.cpp needs from the rest of the program.
 RunState gRunState;
 zv::PackageHeader gPackageHeader;
 ExtensionLibrary gExtensionLibrary;
-char gLanguageFilePath[260];
+char gLanguageFilePath[zv::kPathBufferSize];
 static unsigned gDrainSeconds;
 void* MemAlloc(std::uint32_t size) {
     return size ? HeapAlloc(GetProcessHeap(), 0, size) : nullptr;
