@@ -60,9 +60,10 @@ std::int32_t OnExtensionLibraryRecord(const std::uint8_t* payload, std::uint32_t
     return ext.Module ? zv::RUN_OK : zv::RUN_EXTENSION_NOT_LOADED;
 }
 
+// Resolves the requested entry points in bit order and stops at the first that cannot be resolved,
+// for want of the entry point or of a library. A mask that requests none succeeds even without one.
 std::int32_t OnEntryPointMaskRecord(std::uint8_t mask) {
     ExtensionLibrary& ext = gExtensionLibrary;
-    if (!ext.Module) return zv::RUN_EXTENSION_INIT;
     if (mask & zv::ENTRY_PACKAGE_STARTUP) {
         ext.PackageStartup = LookUpEntry<PackageStartupEntry>(ext.Module, "PackageStartup");
         if (!ext.PackageStartup) return zv::RUN_EXTENSION_INIT;
