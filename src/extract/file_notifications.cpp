@@ -24,7 +24,7 @@ constexpr std::int32_t kGoOn = 100; // the reader goes on; an enumeration keeps 
 constexpr std::int32_t kClosed = 1;
 constexpr std::uint16_t kKeptAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-// [Dialog1005] key IDC_PROGRESS_LINE words the progress line.
+// [Dialog1005] key IDC_PROGRESS_STATUS words the progress line.
 constexpr char kProgressSection[] = "Dialog1005";
 
 std::int32_t Stop(std::int32_t status) {
@@ -122,7 +122,7 @@ void ShowUnpackProgress(const char* storedName) {
     for (const char* p = storedName; *p; ++p)
         if (*p == '\\') name = p + 1;
     char format[kScratchTextSize];
-    LoadTextOrBuiltin(kProgressSection, IDC_PROGRESS_LINE, IDS_UNPACKING_FILE, format, sizeof format);
+    LoadTextOrBuiltin(kProgressSection, IDC_PROGRESS_STATUS, IDS_UNPACKING_FILE, format, sizeof format);
     const char* values[] = {name};
     FillText(run.ScratchText, kScratchTextSize, format, values, 1);
     progress->ShowLine(progress->Window, run.ScratchText);

@@ -29,7 +29,7 @@
 #define IDD_SHUTDOWN_WATCH 1009
 
 // The wizard's frame: the id of its Finish button is also the result of a wizard ended through it.
-#define IDC_WIZARD_FINISH 12325
+#define IDC_FRAME_FINISH 12325
 
 // Welcome page.
 #define IDD_WELCOME 1000
@@ -46,7 +46,7 @@
 
 // Progress page.
 #define IDD_PROGRESS 1005
-#define IDC_PROGRESS_LINE 125
+#define IDC_PROGRESS_STATUS 125
 #define IDC_PROGRESS_BAR 1008
 
 // Finish page.

@@ -52,7 +52,7 @@ std::int32_t RunSequence() {
         const PagePlan plan = PlanPages(gPackageHeader, AppliedSwitches());
         gRunState.PageFlags |= plan.PageFlags;
         gPackageHeader.UseTempFolder = plan.UseTempFolder;
-        successful = RunWizard(plan.Pages, plan.Count) == IDC_WIZARD_FINISH;
+        successful = RunWizard(plan.Pages, plan.Count) == IDC_FRAME_FINISH;
     }
 
     if (gRunState.PieceDamaged) {

@@ -18,7 +18,7 @@ void StepBar(HWND page) {
 }
 
 void ShowLine(HWND page, const char* text) {
-    SetDlgItemTextA(page, IDC_PROGRESS_LINE, text);
+    SetDlgItemTextA(page, IDC_PROGRESS_STATUS, text);
 }
 
 } // namespace

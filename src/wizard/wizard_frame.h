@@ -4,5 +4,5 @@
 
 #include "page_list.h"
 
-// Runs the wizard over `count` pages; returns IDC_WIZARD_FINISH when it ended through Finish.
+// Runs the wizard over `count` pages; returns IDC_FRAME_FINISH when it ended through Finish.
 int RunWizard(const WizardPage* pages, int count);
