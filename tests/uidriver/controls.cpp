@@ -17,10 +17,6 @@ BOOL CALLBACK CollectProc(HWND w, LPARAM lp) {
     return TRUE;
 }
 
-bool IsProgressBar(HWND w) {
-    return EqualNoCase(ClassOf(w), PROGRESS_CLASSA);
-}
-
 // The ids of the direct children of `w`, comma-separated in window order, or - for none.
 std::string ChildIds(HWND w) {
     std::string ids;
@@ -156,6 +152,10 @@ std::string DumpLine(const std::string& id, HWND w) {
 
 std::string StateLine(HWND c) {
     return "state\t" + DumpLine(std::to_string(GetDlgCtrlID(c)), c);
+}
+
+bool IsProgressBar(HWND w) {
+    return EqualNoCase(ClassOf(w), PROGRESS_CLASSA);
 }
 
 // PBM_GETRANGE answers the low limit for wParam TRUE and the high one for FALSE, so no structure has

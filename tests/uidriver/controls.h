@@ -46,6 +46,8 @@ std::string DumpLine(const std::string& id, HWND w);
 // The DumpLine of a control under its own id, after the word `state`.
 std::string StateLine(HWND c);
 
+bool IsProgressBar(HWND w);
+
 // A progress bar's position and range; false for other controls or when the bar does not answer.
 bool ProgressOf(HWND w, long& pos, long& low, long& high);
 

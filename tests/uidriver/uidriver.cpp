@@ -533,7 +533,8 @@ Status Driver::TakePoint(POINT& p, POINT& given, bool centreAllowed) {
     return Status::Ok;
 }
 
-// [ORIGIN] [X Y W H]; nothing at all is the whole current window, or the screen without one.
+// [ORIGIN] [X Y W H]; nothing at all is the whole current window, or the screen without one. A whole
+// area is cut to the screen; X Y W H must lie on it.
 Status Driver::TakeRegion(RECT& r) {
     Origin o;
     bool hasOrigin = false;
@@ -543,7 +544,10 @@ Status Driver::TakeRegion(RECT& r) {
     bool hasNumbers = TakeDecimals(v, 4);
     if (!hasOrigin && !hasNumbers) o.kind = window_ && IsWindow(window_) ? Origin::Window : Origin::Screen;
     if (!AreaOf(o, r)) return Status::Failed;
-    if (hasNumbers) {
+    if (!hasNumbers) {
+        RECT screen = ScreenBounds();
+        IntersectRect(&r, &r, &screen);
+    } else {
         if (v[2] <= 0 || v[3] <= 0) {
             Err("empty region after '" + action_ + "'");
             return Status::Usage;
@@ -1021,6 +1025,10 @@ Status Driver::Until() {
             holds = CheckOf(c) == cond.value;
             break;
         case Condition::Pos: {
+            if (!IsProgressBar(c)) {
+                Err("control " + std::to_string(id) + " (" + ClassOf(c) + ") is not a progress bar");
+                return -1;
+            }
             long pos, low, high;
             if (!ProgressOf(c, pos, low, high)) return 0;
             last += "\tpos " + std::to_string(pos);
@@ -1116,7 +1124,9 @@ Status Driver::Settle() {
                 Err("the window went while waiting for it to settle");
                 return -1;
             }
+            RECT screen = ScreenBounds();
             GetWindowRect(window_, &r);
+            IntersectRect(&r, &r, &screen);
             if (!CaptureScreen(r, now)) now = Image();
             if (now.width != before.width || now.height != before.height || now.pixels != before.pixels) {
                 before = std::move(now);

@@ -192,6 +192,7 @@ check waitabsent_timeout 1 -- timeout 1 waitabsent exe=uitarget.exe
 check waitpixel_timeout 1 -- attach exe=uitarget.exe timeout 1 waitpixel 10 10 00ff00
 check waitpixel_bad_colour 2 -- attach exe=uitarget.exe waitpixel 10 10 red
 check progress_not_a_bar 1 -- attach exe=uitarget.exe progress 1101
+check until_pos_not_a_bar 1 -- attach exe=uitarget.exe timeout 20 until 1101 pos\>=1
 check pixel_off_screen 1 -- attach exe=uitarget.exe pixel screen 5000 5000
 check pixel_no_point 2 -- attach exe=uitarget.exe pixel
 check region_empty 2 -- attach exe=uitarget.exe colours 0 0 0 5
