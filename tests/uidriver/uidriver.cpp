@@ -243,7 +243,6 @@ struct Condition {
     enum Kind { Enabled, Visible, Focused, Default, TextIs, TextMatches, Checked, Pos };
     Kind kind = Enabled;
     bool negate = false; // disabled, hidden
-    std::string word;    // as given, for messages
     std::string text;
     std::regex regex;
     char op = '='; // for Pos: '=', '>' (>=) or '<' (<=)
@@ -258,7 +257,6 @@ bool ParseCondition(const std::string& w, Condition& c) {
     } kPlain[] = {{"enabled", Condition::Enabled, false}, {"disabled", Condition::Enabled, true},
                   {"visible", Condition::Visible, false}, {"hidden", Condition::Visible, true},
                   {"focused", Condition::Focused, false}, {"default", Condition::Default, false}};
-    c.word = w;
     for (const auto& p : kPlain) {
         if (w == p.word) {
             c.kind = p.kind;
