@@ -32,7 +32,7 @@ Harness& H() {
 }
 const char* const kPath = "cab\\";
 
-CabFileSpec File(std::string name, Bytes data, std::uint16_t attributes = zvpack::CAB_ATTR_ARCHIVE) {
+CabFileSpec File(std::string name, Bytes data, std::uint16_t attributes = CAB_ATTRIBUTE_ARCHIVE) {
     CabFileSpec f;
     f.name = std::move(name);
     f.data = std::move(data);
@@ -96,14 +96,25 @@ class Reader : public ::testing::Test {
     }
 };
 
+// The checksum rule spelled out byte by byte: a byte of a complete group lands in its little-endian
+// place; the tail bytes are shifted in, the first one ending up most significant.
+std::uint32_t ChecksumByBytes(const std::uint8_t* p, std::uint32_t n, std::uint32_t seed) {
+    std::uint32_t sum = seed;
+    const std::uint32_t whole = n / 4 * 4;
+    for (std::uint32_t i = 0; i < whole; ++i)
+        sum ^= static_cast<std::uint32_t>(p[i]) << (8 * (i % 4));
+    for (std::uint32_t i = whole; i < n; ++i)
+        sum ^= static_cast<std::uint32_t>(p[i]) << (8 * (n - 1 - i));
+    return sum;
+}
+
 TEST(CabinetChecksum, TakesTheTailBigEndian) {
     EXPECT_EQ(CabinetChecksum("abc", 3, 0), 0x00616263u);
     EXPECT_EQ(CabinetChecksum("abcd", 4, 0), 0x64636261u);
     EXPECT_EQ(CabinetChecksum("abcde", 5, 0), 0x64636204u);
     const Bytes data = Noise(64, 3);
     for (std::uint32_t n = 0; n < 12; ++n)
-        EXPECT_EQ(CabinetChecksum(data.data(), n, 0x12345678u),
-                  zvpack::CabChecksum(data.data(), n, 0x12345678u))
+        EXPECT_EQ(CabinetChecksum(data.data(), n, 0x12345678u), ChecksumByBytes(data.data(), n, 0x12345678u))
             << n;
 }
 

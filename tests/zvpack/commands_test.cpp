@@ -189,9 +189,9 @@ TEST(ZvpackCommands, ListShowsEntriesAsStored) {
     CabFileSpec a = File("a.txt", TextBytes(10, 1));
     a.date = DosDate(1999, 12, 31);
     a.time = DosTime(23, 59, 58);
-    a.attributes = CAB_ATTR_READONLY | CAB_ATTR_ARCHIVE;
+    a.attributes = CAB_ATTRIBUTE_READ_ONLY | CAB_ATTRIBUTE_ARCHIVE;
     CabFileSpec b = File("dir\\b.bin", {});
-    b.attributes = CAB_ATTR_HIDDEN | CAB_ATTR_SYSTEM | CAB_ATTR_EXECUTE;
+    b.attributes = CAB_ATTRIBUTE_HIDDEN | CAB_ATTRIBUTE_SYSTEM | CAB_ATTRIBUTE_RUN;
     TempDir dir;
     WriteCab(dir, "l.cab", {Folder(Mszip, {a, b})});
     const zvtest::RunResult r = Zvpack("list " + Quote(dir / "l.cab"));
