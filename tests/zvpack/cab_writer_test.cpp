@@ -123,7 +123,7 @@ TEST(CabWriter, RecomputedChecksumFollowsAPatch) {
     auto& cab = set.cabinets[0];
     const std::size_t block = set.layouts[0].dataBlocks[0];
     const std::uint32_t before = ParseCabinet(cab).blocks[0][0].checksum;
-    cab[block + 8] ^= 1;
+    cab[block + CAB_DATA_HEADER_SIZE] ^= 1;
     RecomputeDataBlockChecksum(cab, block, 0);
     const std::uint32_t after = ParseCabinet(cab).blocks[0][0].checksum;
     EXPECT_EQ(before ^ after, 1u); // the first payload byte is the low byte of the first group

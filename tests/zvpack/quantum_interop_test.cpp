@@ -75,7 +75,7 @@ TEST(QuantumInterop, CabextractAndOurReaderGiveBackWhatTheEncoderWrote) {
                 zvtest::WriteFile(dir / set.names[i], set.cabinets[i]);
                 for (std::uint32_t at : set.layouts[i].dataBlocks) {
                     const auto& cab = set.cabinets[i];
-                    EXPECT_LE(static_cast<std::size_t>(cab[at + 4] | cab[at + 5] << 8), kMaxPayload);
+                    EXPECT_LE(cabinet_detail::Le16(&cab[at + CAB_DATA_PAYLOAD_SIZE]), kMaxPayload);
                 }
             }
             const std::string first = Quote(dir / set.names[0]);
