@@ -114,29 +114,32 @@ constexpr std::uint32_t CAB_MAX_BLOCK_SIZE = 32768;     // uncompressed bytes of
 
 // ---------------------------------------------------------------------------------------------------
 // Field access. Fixed-size copies use __builtin_memcpy, which the compiler turns into plain loads and
-// stores even under -fno-builtin.
+// stores even under -fno-builtin. ZV_ALWAYS_INLINE keeps these (and the codecs' fast-loop helpers) inline
+// in the size-optimised stub, which would otherwise call one shared copy of a routine used in two places.
+
+#define ZV_ALWAYS_INLINE inline __attribute__((always_inline))
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the cabinet code reads little-endian words directly");
 
 namespace cabinet_detail {
 
-inline std::uint16_t Le16(const std::uint8_t* p) {
+ZV_ALWAYS_INLINE std::uint16_t Le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
-inline std::uint32_t Le32(const std::uint8_t* p) {
+ZV_ALWAYS_INLINE std::uint32_t Le32(const std::uint8_t* p) {
     std::uint32_t v;
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
-inline void PutLe16(std::uint8_t* p, std::uint32_t v) {
+ZV_ALWAYS_INLINE void PutLe16(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
-inline void PutLe32(std::uint8_t* p, std::uint32_t v) {
+ZV_ALWAYS_INLINE void PutLe32(std::uint8_t* p, std::uint32_t v) {
     __builtin_memcpy(p, &v, sizeof v);
 }
-inline bool HasCabinetSignature(const std::uint8_t* header) {
+ZV_ALWAYS_INLINE bool HasCabinetSignature(const std::uint8_t* header) {
     return header[0] == 'M' && header[1] == 'S' && header[2] == 'C' && header[3] == 'F';
 }
 

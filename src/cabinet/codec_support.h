@@ -1,6 +1,6 @@
-// Inline helpers the codecs share: forced inlining for the fast loops, the bit buffer's word, fixed-size
-// copies through a register, the tag that marks a live codec handle, and the block size rule of the
-// create calls.
+// Inline helpers the codecs share: the bit buffer's word, fixed-size copies through a register, the tag
+// that marks a live codec handle, and the block size rule of the create calls. (ZV_ALWAYS_INLINE, for
+// the fast loops' helpers, comes with cabinet_layout.h.)
 //
 // Compiled into the Win32 stub, which has no C runtime: fixed-size copies use __builtin_memcpy, which the
 // compiler turns into plain loads and stores even under -fno-builtin.
@@ -9,10 +9,6 @@
 #include <cstdint>
 
 #include "decompressor.h"
-
-// For the few small routines of a fast loop that the compiler would otherwise leave as calls in the
-// size-optimised stub.
-#define ZV_ALWAYS_INLINE inline __attribute__((always_inline))
 
 namespace cabinet_detail {
 
@@ -38,13 +34,13 @@ constexpr std::uint32_t CodecTag(char a, char b, char c, char d) {
            static_cast<std::uint32_t>(static_cast<std::uint8_t>(d)) << 24;
 }
 // The codec record behind `handle`, or null when there is none or it carries another codec's tag.
-template <class Codec> Codec* TaggedCodec(void* handle, std::uint32_t tag) {
+template <class Codec> ZV_ALWAYS_INLINE Codec* TaggedCodec(void* handle, std::uint32_t tag) {
     auto* codec = static_cast<Codec*>(handle);
     return codec && codec->tag == tag ? codec : nullptr;
 }
 
 // MSZIP and Quantum take a maximum block size of 0, or one above the largest, as the largest.
-inline void ClampMaxBlock(std::uint32_t* maxBlock) {
+ZV_ALWAYS_INLINE void ClampMaxBlock(std::uint32_t* maxBlock) {
     if (*maxBlock == 0 || *maxBlock > CODEC_MAX_BLOCK) *maxBlock = CODEC_MAX_BLOCK;
 }
 
