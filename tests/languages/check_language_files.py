@@ -12,6 +12,7 @@ keep within the lengths the stub reads, and word the same keys as the other file
 Usage: check_language_files.py RESOURCE_RC LANGUAGE_FILE...
 Prints one line per problem and exits 1 when there is any.
 """
+import collections
 import os
 import pathlib
 import re
@@ -96,15 +97,22 @@ class Resources:
         self.dialogs = []  # Dialog records
 
 
+# One control of a template: id, template text (None when it is no text), whether it shows text,
+# whether it is a picture, its kind ("static", "button", "choice" for a radio button or check box,
+# "other" for a control that shows no text of its own) and
+# its size in dialog units.
+Control = collections.namedtuple("Control", "id text shows picture kind width height")
+
+
 class Dialog:
     def __init__(self, name, number):
         self.name, self.number = name, number
         self.style = []
         self.caption = None
-        self.controls = []  # (id, text or None, shows text)
+        self.controls = []  # Control records
 
     def has_picture(self):
-        return any(c[3] for c in self.controls)
+        return any(c.picture for c in self.controls)
 
 
 def rc_string(token):
@@ -209,26 +217,40 @@ def parse_dialog(tokens, i, res):
         i += 1
         while i < end and tokens[i] not in CONTROL_WORDS:
             i += 1
-        statement = [t for t in tokens[start:i] if t != ","]
-        dialog.controls.append(read_control(statement, res))
+        dialog.controls.append(read_control(tokens[start:i], res))
     res.dialogs.append(dialog)
     return end + 1
 
 
 def read_control(statement, res):
-    """(id, text, shows text, is a picture) of one control statement."""
-    word, args = statement[0], statement[1:]
-    has_text = bool(args) and args[0].startswith('"')
-    text = rc_string(args[0]) if has_text else None
+    """The Control of one control statement: its keyword, then its arguments separated by commas."""
+    word, args = statement[0], [[]]
+    for token in statement[1:]:
+        if token == ",":
+            args.append([])
+        else:
+            args[-1].append(token)
+    has_text = bool(args[0]) and args[0][0].startswith('"')
+    text = rc_string(args[0][0]) if has_text else None
     if word == "CONTROL":
-        control_id = resolve(res, args[1])
-        window_class = rc_string(args[2]).lower() if args[2].startswith('"') else args[2].lower()
-        styles = set(args[3:])
+        window_class = args[2][0].strip('"').lower()
+        styles = set(args[3])
         shows = has_text and window_class in ("static", "button") and not styles & NO_TEXT_STYLES
         picture = window_class == "static" and "SS_BITMAP" in styles
-        return (control_id, text, shows, picture)
-    control_id = resolve(res, args[1] if has_text else args[0])
-    return (control_id, text, word in TEXT_WORDS, False)
+        choice = window_class == "button" and any("RADIO" in t or "CHECK" in t or "3STATE" in t for t in styles)
+        kind = {"static": "static", "button": "choice" if choice else "button"}.get(window_class, "other")
+        size = args[6:8]
+    else:
+        picture = False
+        shows = word in TEXT_WORDS
+        kind = ("button" if word in ("PUSHBUTTON", "DEFPUSHBUTTON", "PUSHBOX") else
+                "static" if word in ("LTEXT", "RTEXT", "CTEXT", "GROUPBOX") else
+                "other" if word not in TEXT_WORDS else "choice")
+        first = 1 if has_text else 0
+        size = args[first + 3:first + 5]
+    control_id = resolve(res, args[1][0] if has_text or word == "CONTROL" else args[0][0])
+    width, height = (resolve(res, a[0]) if a else None for a in (size + [[], []])[:2])
+    return Control(control_id, text, shows, picture, kind, width, height)
 
 
 def read_resources(rc_path, problems):
@@ -307,14 +329,14 @@ def required_keys(res, problems):
         if key is not None and (number in BUILTIN_KEYS or key not in keys):
             keys[key] = text
     for dialog in res.dialogs:
-        shown = [c for c in dialog.controls if c[2]]
+        shown = [c for c in dialog.controls if c.shows]
         if dialog.number is None:  # the frame, a named template
-            for control_id, text, _, _ in shown:
-                if control_id not in FRAME_KEYS:
-                    problems.append(f"frame template {dialog.name}: control {control_id} shows {text!r} "
+            for c in shown:
+                if c.id not in FRAME_KEYS:
+                    problems.append(f"frame template {dialog.name}: control {c.id} shows {c.text!r} "
                                     "but no language-file key words it")
-                elif FRAME_KEYS[control_id] is not None:
-                    keys.setdefault(FRAME_KEYS[control_id], None)
+                elif FRAME_KEYS[c.id] is not None:
+                    keys.setdefault(FRAME_KEYS[c.id], None)
             continue
         if not shown:
             continue
@@ -323,11 +345,11 @@ def required_keys(res, problems):
         keys[(section, 0)] = dialog.caption if own_window else None
         if not own_window and not dialog.has_picture():
             keys[(section, 1)] = None  # subtitle in the wizard header
-        for control_id, text, _, _ in shown:
-            if (dialog.number, control_id) in FILLED_BY_PROGRAM:
+        for c in shown:
+            if (dialog.number, c.id) in FILLED_BY_PROGRAM:
                 continue
-            placeholder = text == str(control_id)
-            keys[(section, control_id)] = None if placeholder else text
+            placeholder = c.text == str(c.id)
+            keys[(section, c.id)] = None if placeholder else c.text
     for key in CODE_KEYS:
         keys.setdefault(key, None)
     return keys
