@@ -79,6 +79,8 @@ def directives(text):
 
 # ---- Resource scripts ------------------------------------------------------------------------------
 
+# A numeric #define: NAME and its value.
+DEFINE = re.compile(r"#\s*define\s+(\w+)\s+\(?(-?(?:0[xX][0-9A-Fa-f]+|\d+))\)?\s*$")
 TOKEN = re.compile(r'"(?:[^"]|"")*"|[A-Za-z_][A-Za-z_0-9]*|0[xX][0-9A-Fa-f]+L?|\d+L?|\S')
 CONTROL_WORDS = {"LTEXT", "RTEXT", "CTEXT", "PUSHBUTTON", "DEFPUSHBUTTON", "PUSHBOX", "CHECKBOX",
                  "AUTOCHECKBOX", "RADIOBUTTON", "AUTORADIOBUTTON", "STATE3", "AUTO3STATE", "GROUPBOX",
@@ -130,7 +132,7 @@ def read_script(path, res, problems):
     for line in text.splitlines():
         stripped = line.strip()
         include = re.match(r'#\s*include\s+"([^"]+)"', stripped)
-        define = re.match(r"#\s*define\s+(\w+)\s+\(?(-?(?:0[xX][0-9A-Fa-f]+|\d+))\)?\s*$", stripped)
+        define = DEFINE.match(stripped)
         if include:
             inner = os.path.join(os.path.dirname(path), include.group(1))
             if inner.endswith((".h", ".hpp")):
@@ -146,7 +148,7 @@ def read_script(path, res, problems):
 
 def read_header(path, res):
     for line in strip_comments(pathlib.Path(path).read_text(encoding="utf-8")).splitlines():
-        m = re.match(r"\s*#\s*define\s+(\w+)\s+\(?(-?(?:0[xX][0-9A-Fa-f]+|\d+))\)?\s*$", line)
+        m = DEFINE.match(line.strip())
         if m:
             res.defines[m.group(1)] = int(m.group(2), 0)
 
