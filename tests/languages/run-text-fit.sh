@@ -32,12 +32,17 @@ for lang in "$@"; do
 done
 wine_session "$template" "$work/session" || { echo "FAIL: no Wine session"; exit 1; }
 status=0
-for lang in "$@"; do
+japanese_faces=""
+# Japanese files last: the Japanese faces, once registered, change how Latin faces are drawn.
+mapfile -t ordered < <(grep -L 'code page 932' "$@"; grep -l 'code page 932' "$@")
+for lang in "${ordered[@]}"; do
   name=$(basename "$lang" .ini)
   locale=C.UTF-8 iconv=CP1252
   if grep -q 'code page 932' "$lang"; then
     locale=ja_JP.UTF-8 iconv=CP932
     locale -a 2>/dev/null | grep -qix 'ja_JP.utf8' || { echo "FAIL: locale ja_JP.UTF-8 missing (scripts/install-deps.sh)"; exit 1; }
+    [ -n "$japanese_faces" ] || wine_japanese_faces || { echo "FAIL: cannot register the Japanese faces"; exit 1; }
+    japanese_faces=1
   fi
   echo "== $name.ini in $locale"
   LC_ALL=$locale wine "$exe" "$(winpath "$work/$name.txt")" </dev/null >"$work/$name.out" 2>&1

@@ -11,7 +11,7 @@
 // average width of the 52 letters, an eighth of the font's height. Buttons lose a margin on each
 // side, radio buttons and check boxes the box before their text. Output: one line per control,
 // "fits" or "OVER" with the sizes in pixels, then the code page and the face used; exit code 1 when
-// any text does not fit.
+// any text does not fit. A text with a character the font has no glyph for is reported as NOGLYPH.
 #include <windows.h>
 
 #include <cstdio>
@@ -41,6 +41,19 @@ bool ReadFontLine(const char* line, const char* keyword, int* points, const char
     char* end = nullptr;
     *points = static_cast<int>(strtol(line + n + 1, &end, 10));
     *face = end + (*end == ' ');
+    return true;
+}
+
+// Whether the font selected into the device context has a glyph for every character of a text in
+// the system's code page (a missing one is drawn as an empty box).
+bool HasEveryGlyph(HDC dc, const char* text) {
+    static WCHAR wide[2048];
+    static WORD glyphs[2048];
+    const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 2048) - 1;
+    if (n <= 0) return n == 0;
+    if (GetGlyphIndicesW(dc, wide, n, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) return false;
+    for (int i = 0; i < n; ++i)
+        if (glyphs[i] == 0xFFFF && wide[i] != L'&') return false;
     return true;
 }
 
@@ -96,13 +109,18 @@ int main(int argc, char** argv) {
                                                                     : 0);
         RECT need = {0, 0, room, 0};
         DrawTextA(dc, text, -1, &need, DT_CALCRECT | DT_WORDBREAK);
-        const bool fits = need.right <= room && need.bottom <= box_height;
-        printf("%s %s: needs %ldx%ld, has %dx%d: %s\n", fits ? "fits" : "OVER", label, need.right,
-               need.bottom, room, box_height, text);
+        const bool glyphs = HasEveryGlyph(dc, text);
+        const bool fits = glyphs && need.right <= room && need.bottom <= box_height;
+        printf("%s %s: needs %ldx%ld, has %dx%d: %s\n",
+               !glyphs ? "NOGLYPH"
+               : fits  ? "fits"
+                       : "OVER",
+               label, need.right, need.bottom, room, box_height, text);
         over += !fits;
         ++rows;
     }
     fclose(in);
-    printf("code page %u, face %s, %d texts, %d too large\n", GetACP(), face_used, rows, over);
+    printf("code page %u, face %s, %d texts, %d too large or without glyphs\n", GetACP(), face_used, rows,
+           over);
     return over ? 1 : 0;
 }
