@@ -29,6 +29,8 @@ for f in "$stub" "$uidriver" "$zvpack"; do
 done
 # shellcheck source=../../scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
+# shellcheck source=language-env.sh
+source "$here/language-env.sh"
 mkdir -p "$work" "$artifacts"
 rm -f "$work"/shot-*.bmp
 printf 'payload\r\n' >"$work/payload.txt"
@@ -51,19 +53,11 @@ cases=(
   "extension|48|--record-byte 152:1"
 )
 status=0
-japanese_faces=""
-# Japanese files last: the Japanese faces, once registered, change how Latin faces are drawn.
-mapfile -t ordered < <(grep -L 'code page 932' "$@"; grep -l 'code page 932' "$@")
+mapfile -t ordered < <(languages_in_run_order "$@")
 for lang in "${ordered[@]}"; do
   name=$(basename "$lang" .ini)
-  locale=C.UTF-8 charset=CP1252
-  if grep -q 'code page 932' "$lang"; then
-    locale=ja_JP.UTF-8 charset=CP932
-    locale -a 2>/dev/null | grep -qix 'ja_JP.utf8' ||
-      { echo "FAIL: locale ja_JP.UTF-8 missing (scripts/install-deps.sh)"; exit 1; }
-    [ -n "$japanese_faces" ] || wine_japanese_faces || { echo "FAIL: cannot register the Japanese faces"; exit 1; }
-    japanese_faces=1
-  fi
+  language_setting "$lang" || exit 1
+  locale=$LANGUAGE_LOCALE charset=$LANGUAGE_CHARSET
   want_caption=$(strings_value "$lang" 1)
   for row in "${cases[@]}"; do
     IFS='|' read -r what want_exit zargs <<<"$row"

@@ -23,6 +23,8 @@ done
 [ -f "$exe" ] || { echo "SKIP: '$exe' is not built"; exit 77; }
 # shellcheck source=../../scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
+# shellcheck source=language-env.sh
+source "$here/language-env.sh"
 mkdir -p "$work"
 [ -n "$(printf '%s\n' "$@" | grep '/en\.ini$')" ] || { echo "run-text-fit: en.ini must be among the files" >&2; exit 2; }
 for lang in "$@"; do
@@ -32,26 +34,19 @@ for lang in "$@"; do
 done
 wine_session "$template" "$work/session" || { echo "FAIL: no Wine session"; exit 1; }
 status=0
-japanese_faces=""
-# Japanese files last: the Japanese faces, once registered, change how Latin faces are drawn.
-mapfile -t ordered < <(grep -L 'code page 932' "$@"; grep -l 'code page 932' "$@")
+mapfile -t ordered < <(languages_in_run_order "$@")
 for lang in "${ordered[@]}"; do
   name=$(basename "$lang" .ini)
-  locale=C.UTF-8 iconv=CP1252
-  if grep -q 'code page 932' "$lang"; then
-    locale=ja_JP.UTF-8 iconv=CP932
-    locale -a 2>/dev/null | grep -qix 'ja_JP.utf8' || { echo "FAIL: locale ja_JP.UTF-8 missing (scripts/install-deps.sh)"; exit 1; }
-    [ -n "$japanese_faces" ] || wine_japanese_faces || { echo "FAIL: cannot register the Japanese faces"; exit 1; }
-    japanese_faces=1
-  fi
+  language_setting "$lang" || exit 1
+  locale=$LANGUAGE_LOCALE iconv=$LANGUAGE_CHARSET
   echo "== $name.ini in $locale"
   LC_ALL=$locale wine "$exe" "$(winpath "$work/$name.txt")" </dev/null >"$work/$name.out" 2>&1
   rc=$?
   iconv -f "$iconv" -t UTF-8 "$work/$name.out"
   if [ "$rc" != 0 ]; then
     status=1
-  elif [ "$iconv" = CP932 ] && ! grep -q '^code page 932,' "$work/$name.out"; then
-    echo "FAIL: Wine did not take code page 932 from $locale"
+  elif ! grep -q "^code page $(language_code_page "$lang")," "$work/$name.out"; then
+    echo "FAIL: Wine did not take code page $(language_code_page "$lang") from $locale"
     status=1
   fi
 done
