@@ -256,3 +256,15 @@ e2e_require() {
     if [ -z "$f" ] || [ ! -f "$f" ]; then echo "SKIP $case_name: '$f' is not built"; exit 77; fi
   done
 }
+
+# wine_japanese_faces: the faces of a Japanese Windows (MS UI Gothic, MS PGothic, MS Gothic) drawn with
+# the Japanese fonts of fonts-vlgothic, in the session's prefix. Without them Wine has no glyphs for
+# Japanese text in its own fonts (message boxes show empty boxes) and no face of that name to find.
+# Call it only for Japanese runs: Wine then also draws a missing Latin face (Tahoma, MS Shell Dlg)
+# with VL PGothic instead of Liberation Sans, which changes every English dialog's size.
+wine_japanese_faces() {
+  local key='HKCU\Software\Wine\Fonts\Replacements'
+  wine reg add "$key" /v "MS UI Gothic" /d "VL PGothic" /f >/dev/null 2>&1 &&
+    wine reg add "$key" /v "MS PGothic" /d "VL PGothic" /f >/dev/null 2>&1 &&
+    wine reg add "$key" /v "MS Gothic" /d "VL Gothic" /f >/dev/null 2>&1
+}
