@@ -327,7 +327,7 @@ class Layout {
             files.push_back(f);
         }
         const std::size_t last = files.size();
-        const CabMethod method{folder.compression, folder.windowBits};
+        const CabMethod method{folder.compression, folder.windowBits, folder.level};
         const std::uint16_t word =
             folder.typeWord ? *folder.typeWord
             : method.compression == CabCompression::Lzx || method.compression == CabCompression::Quantum
@@ -339,8 +339,9 @@ class Layout {
         const bool stateful =
             method.compression == CabCompression::Lzx || method.compression == CabCompression::Quantum;
         auto makeEncoder = [&] {
-            folderEncoder = method.compression == CabCompression::Lzx ? MakeLzxEncoder(method.windowBits)
-                                                                      : MakeQuantumEncoder(method.windowBits);
+            folderEncoder = method.compression == CabCompression::Lzx
+                                ? MakeLzxEncoder(method.windowBits, method.level)
+                                : MakeQuantumEncoder(method.windowBits, method.level);
             return folderEncoder != nullptr ||
                    Fail("this compression method or window size cannot be written");
         };
@@ -676,26 +677,40 @@ bool ParseCabMethod(const std::string& text, CabMethod& method) {
     unsigned low = 0, high = 0;
     if (name == "none" || name == "mszip") {
         if (colon != std::string::npos) return false;
-        method = {name == "none" ? CabCompression::Stored : CabCompression::Mszip, 0};
+        method = {name == "none" ? CabCompression::Stored : CabCompression::Mszip, 0, EncoderLevel::Fast};
         return true;
     }
     if (name == "lzx") {
-        method = {CabCompression::Lzx, 21};
+        method = {CabCompression::Lzx, 21, EncoderLevel::Fast};
         low = 15;
         high = 21;
     } else if (name == "quantum") {
-        method = {CabCompression::Quantum, 21};
+        method = {CabCompression::Quantum, 21, EncoderLevel::Fast};
         low = 10;
         high = 21;
     } else {
         return false;
     }
     if (colon == std::string::npos) return true;
-    const std::string bits = text.substr(colon + 1);
-    if (bits.empty() || bits.size() > 2 || bits.find_first_not_of("0123456789") != std::string::npos)
+    // Then a window size, a level, or both in that order.
+    const std::string rest = text.substr(colon + 1);
+    const auto second = rest.find(':');
+    std::string word = rest.substr(0, second);
+    const bool digits = !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+    if (digits) {
+        if (word.size() > 2) return false;
+        method.windowBits = static_cast<unsigned>(std::stoul(word));
+        if (method.windowBits < low || method.windowBits > high) return false;
+        if (second == std::string::npos) return true;
+        word = rest.substr(second + 1);
+    } else if (second != std::string::npos) {
         return false;
-    method.windowBits = static_cast<unsigned>(std::stoul(bits));
-    return method.windowBits >= low && method.windowBits <= high;
+    }
+    if (word == "best")
+        method.level = EncoderLevel::Best;
+    else if (word != "fast")
+        return false;
+    return true;
 }
 
 } // namespace zvpack

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "folder_encoder.h"
+
 namespace zvpack {
 
 // Compression of a folder's data blocks.
@@ -23,10 +25,12 @@ enum class CabCompression : std::uint8_t {
     Lzx = 3,     // LZ77 with Huffman codes; window, trees and repeated offsets run through the folder
 };
 
-// A --compress argument: none, mszip, lzx[:15..21] (default 21) or quantum[:10..21] (default 21).
+// A --compress argument: none, mszip, lzx[:15..21][:fast|best] or quantum[:10..21][:fast|best]
+// (window 21 and level fast by default; `lzx:best` keeps the default window).
 struct CabMethod {
     CabCompression compression = CabCompression::Mszip;
-    unsigned windowBits = 0; // LZX and Quantum only
+    unsigned windowBits = 0;                 // LZX and Quantum only
+    EncoderLevel level = EncoderLevel::Fast; // LZX and Quantum only
     // The folder's compression type word: method in bits 0-3, window bits in bits 8-12.
     std::uint16_t TypeWord() const {
         return static_cast<std::uint16_t>(static_cast<unsigned>(compression) | (windowBits << 8));
@@ -34,7 +38,8 @@ struct CabMethod {
 };
 bool ParseCabMethod(const std::string& text, CabMethod& method);
 // The accepted spellings, for usage texts.
-constexpr const char* kCabMethodChoices = "none, mszip, lzx[:15..21] or quantum[:10..21]";
+constexpr const char* kCabMethodChoices =
+    "none, mszip, lzx[:15..21][:fast|best] or quantum[:10..21][:fast|best]";
 
 // File attribute bits of a file entry.
 constexpr std::uint16_t CAB_ATTR_READONLY = 0x01;
@@ -73,7 +78,8 @@ struct CabFileSpec {
 
 struct CabFolderSpec {
     CabCompression compression = CabCompression::Mszip;
-    unsigned windowBits = 21; // LZX and Quantum: 2^windowBits bytes of window
+    unsigned windowBits = 21;                // LZX and Quantum: 2^windowBits bytes of window
+    EncoderLevel level = EncoderLevel::Fast; // LZX and Quantum: search effort
     // When set, this word is written as the folder's compression type instead of the method's own
     // (0 or 1); the blocks are still encoded with `compression`. For faults such as unknown methods.
     std::optional<std::uint16_t> typeWord;

@@ -19,9 +19,14 @@ class FolderEncoder {
                              std::vector<std::uint8_t>& payload, std::string& error) = 0;
 };
 
+// How hard an encoder works: Fast, the default, searches less and parses once; Best is the smallest
+// output the encoder can make.
+enum class EncoderLevel : std::uint8_t { Fast, Best };
+
 // LZX with a window of 2^windowBits bytes (15..21); in lzx_encoder.cpp.
-std::unique_ptr<FolderEncoder> MakeLzxEncoder(unsigned windowBits);
+std::unique_ptr<FolderEncoder> MakeLzxEncoder(unsigned windowBits, EncoderLevel level = EncoderLevel::Fast);
 // Quantum with a window of 2^windowBits bytes (10..21); in quantum_encoder.cpp.
-std::unique_ptr<FolderEncoder> MakeQuantumEncoder(unsigned windowBits);
+std::unique_ptr<FolderEncoder> MakeQuantumEncoder(unsigned windowBits,
+                                                  EncoderLevel level = EncoderLevel::Fast);
 
 } // namespace zvpack
