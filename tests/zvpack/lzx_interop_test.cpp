@@ -1,8 +1,9 @@
-// Guards the LZX encoder against real decoders: for every window size (15 to 21) and a table of inputs
-// (text, random, runs, x86-like code, empty, tiny, one frame exactly, one byte over, many frames, over
-// 1 MiB, mixes that switch block types mid-folder), the cabinet passes `cabextract -t` and extracts
-// byte-identical, and `zvpack extract` gives the same bytes back. Inputs chosen to force each block
-// type (verbatim, aligned offset, uncompressed) and the E8 translation show them in the written frames.
+// Guards the LZX encoder against real decoders: for both levels, every window size (15 to 21) and a
+// table of inputs (text, random, runs, x86-like code, empty, tiny, one frame exactly, one byte over,
+// many frames, over 1 MiB, mixes that switch block types mid-folder), the cabinet passes
+// `cabextract -t` and extracts byte-identical, and `zvpack extract` gives the same bytes back. Inputs
+// chosen to force each block type (verbatim, aligned offset, uncompressed) and the E8 translation show
+// them in the written frames.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -155,46 +156,55 @@ std::string TypeNames(unsigned types) {
     return s;
 }
 
+struct Level {
+    EncoderLevel level;
+    const char* name;
+};
+constexpr Level kLevels[] = {{EncoderLevel::Fast, "fast"}, {EncoderLevel::Best, "best"}};
+
 void ExpectFiles(const Input& in, const std::string& dir, const std::string& tool) {
     for (std::size_t f = 0; f < in.files.size(); ++f)
         EXPECT_EQ(zvtest::ReadFile(dir + "/f" + std::to_string(f)), in.files[f]) << tool << ": file " << f;
 }
 
-TEST(LzxInterop, EveryWindowAndInputExtractsByteIdentical) {
+TEST(LzxInterop, EveryLevelWindowAndInputExtractsByteIdentical) {
     if (!zvtest::HaveProgram("cabextract")) GTEST_SKIP() << "cabextract is not installed";
     for (const Input& in : Inputs())
-        for (unsigned bits = 15; bits <= 21; ++bits) {
-            SCOPED_TRACE(std::string(in.name) + ", lzx:" + std::to_string(bits));
-            CabFolderSpec folder;
-            folder.compression = CabCompression::Lzx;
-            folder.windowBits = bits;
-            for (std::size_t f = 0; f < in.files.size(); ++f)
-                folder.files.push_back(zvtest::File("f" + std::to_string(f), in.files[f]));
-            CabinetSet set;
-            std::string error;
-            ASSERT_TRUE(WriteCabinetSet({folder}, {}, set, error)) << error;
-            ASSERT_EQ(set.cabinets.size(), 1u);
+        for (const Level& level : kLevels)
+            for (unsigned bits = 15; bits <= 21; ++bits) {
+                SCOPED_TRACE(std::string(in.name) + ", lzx:" + std::to_string(bits) + ":" + level.name);
+                CabFolderSpec folder;
+                folder.compression = CabCompression::Lzx;
+                folder.windowBits = bits;
+                folder.level = level.level;
+                for (std::size_t f = 0; f < in.files.size(); ++f)
+                    folder.files.push_back(zvtest::File("f" + std::to_string(f), in.files[f]));
+                CabinetSet set;
+                std::string error;
+                ASSERT_TRUE(WriteCabinetSet({folder}, {}, set, error)) << error;
+                ASSERT_EQ(set.cabinets.size(), 1u);
 
-            const FrameTypes frames = ReadFrameTypes(set);
-            EXPECT_EQ(frames.types & in.types, in.types) << "written: " << TypeNames(frames.types);
-            EXPECT_EQ(frames.types & ~(kVerbatim | kAligned | kUncompressed), 0u);
-            EXPECT_EQ(frames.e8, in.e8);
+                const FrameTypes frames = ReadFrameTypes(set);
+                EXPECT_EQ(frames.types & in.types, in.types) << "written: " << TypeNames(frames.types);
+                EXPECT_EQ(frames.types & ~(kVerbatim | kAligned | kUncompressed), 0u);
+                EXPECT_EQ(frames.e8, in.e8);
 
-            TempDir dir;
-            const std::string cab = dir / "t.cab";
-            zvtest::WriteFile(cab, set.cabinets[0]);
-            const zvtest::RunResult test = RunShell("cabextract -t " + Quote(cab));
-            EXPECT_EQ(test.status, 0) << test.out;
-            EXPECT_NE(test.out.find("All done, no errors"), std::string::npos) << test.out;
-            const zvtest::RunResult x = RunShell("cabextract -q -d " + Quote(dir / "c") + " " + Quote(cab));
-            ASSERT_EQ(x.status, 0) << x.out;
-            ExpectFiles(in, dir / "c", "cabextract");
+                TempDir dir;
+                const std::string cab = dir / "t.cab";
+                zvtest::WriteFile(cab, set.cabinets[0]);
+                const zvtest::RunResult test = RunShell("cabextract -t " + Quote(cab));
+                EXPECT_EQ(test.status, 0) << test.out;
+                EXPECT_NE(test.out.find("All done, no errors"), std::string::npos) << test.out;
+                const zvtest::RunResult x =
+                    RunShell("cabextract -q -d " + Quote(dir / "c") + " " + Quote(cab));
+                ASSERT_EQ(x.status, 0) << x.out;
+                ExpectFiles(in, dir / "c", "cabextract");
 
-            const zvtest::RunResult z =
-                RunShell(Quote(ZVPACK_BINARY) + " extract " + Quote(cab) + " -d " + Quote(dir / "z"));
-            EXPECT_EQ(z.status, 0) << z.out;
-            ExpectFiles(in, dir / "z", "zvpack extract");
-        }
+                const zvtest::RunResult z =
+                    RunShell(Quote(ZVPACK_BINARY) + " extract " + Quote(cab) + " -d " + Quote(dir / "z"));
+                EXPECT_EQ(z.status, 0) << z.out;
+                ExpectFiles(in, dir / "z", "zvpack extract");
+            }
 }
 
 // A folder spread over a set of cabinets: a cabinet break cuts the folder short after the file that
@@ -205,33 +215,35 @@ TEST(LzxInterop, SpanningSetExtractsByteIdentical) {
                    {Concat({TextBytes(60000, 13), RandomBytes(140000, 14)}), RandomBytes(5000, 15),
                     TextBytes(70000, 16)},
                    0};
-    for (unsigned bits : {15u, 21u}) {
-        SCOPED_TRACE("lzx:" + std::to_string(bits));
-        CabFolderSpec folder;
-        folder.compression = CabCompression::Lzx;
-        folder.windowBits = bits;
-        for (std::size_t f = 0; f < in.files.size(); ++f)
-            folder.files.push_back(zvtest::File("f" + std::to_string(f), in.files[f]));
-        CabWriterOptions options;
-        options.maxCabinetSize = 30000;
-        CabinetSet set;
-        std::string error;
-        ASSERT_TRUE(WriteCabinetSet({folder}, options, set, error)) << error;
-        EXPECT_GT(set.cabinets.size(), 2u);
-        TempDir dir;
-        for (std::size_t i = 0; i < set.cabinets.size(); ++i)
-            zvtest::WriteFile(dir / set.names[i], set.cabinets[i]);
-        const std::string first = Quote(dir / set.names[0]);
-        const zvtest::RunResult test = RunShell("cabextract -t " + first);
-        EXPECT_NE(test.out.find("All done, no errors"), std::string::npos) << test.out;
-        const zvtest::RunResult x = RunShell("cabextract -q -d " + Quote(dir / "c") + " " + first);
-        ASSERT_EQ(x.status, 0) << x.out;
-        ExpectFiles(in, dir / "c", "cabextract");
-        const zvtest::RunResult z =
-            RunShell(Quote(ZVPACK_BINARY) + " extract " + first + " -d " + Quote(dir / "z"));
-        EXPECT_EQ(z.status, 0) << z.out;
-        ExpectFiles(in, dir / "z", "zvpack extract");
-    }
+    for (const Level& level : kLevels)
+        for (unsigned bits : {15u, 21u}) {
+            SCOPED_TRACE("lzx:" + std::to_string(bits) + ":" + level.name);
+            CabFolderSpec folder;
+            folder.compression = CabCompression::Lzx;
+            folder.windowBits = bits;
+            folder.level = level.level;
+            for (std::size_t f = 0; f < in.files.size(); ++f)
+                folder.files.push_back(zvtest::File("f" + std::to_string(f), in.files[f]));
+            CabWriterOptions options;
+            options.maxCabinetSize = 30000;
+            CabinetSet set;
+            std::string error;
+            ASSERT_TRUE(WriteCabinetSet({folder}, options, set, error)) << error;
+            EXPECT_GT(set.cabinets.size(), 2u);
+            TempDir dir;
+            for (std::size_t i = 0; i < set.cabinets.size(); ++i)
+                zvtest::WriteFile(dir / set.names[i], set.cabinets[i]);
+            const std::string first = Quote(dir / set.names[0]);
+            const zvtest::RunResult test = RunShell("cabextract -t " + first);
+            EXPECT_NE(test.out.find("All done, no errors"), std::string::npos) << test.out;
+            const zvtest::RunResult x = RunShell("cabextract -q -d " + Quote(dir / "c") + " " + first);
+            ASSERT_EQ(x.status, 0) << x.out;
+            ExpectFiles(in, dir / "c", "cabextract");
+            const zvtest::RunResult z =
+                RunShell(Quote(ZVPACK_BINARY) + " extract " + first + " -d " + Quote(dir / "z"));
+            EXPECT_EQ(z.status, 0) << z.out;
+            ExpectFiles(in, dir / "z", "zvpack extract");
+        }
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // as the window, which is all the history the encoder keeps.
 //
 // Levels differ in search effort only: the best level follows a chain up to 96 steps and stops only at
-// the longest match the block allows; the fast level follows 12 steps and stops at a match of 48 bytes.
+// the longest match the block allows; the fast level follows 24 steps and stops at a match of 64 bytes.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -32,7 +32,7 @@ struct Effort {
     unsigned chain;
     unsigned nice;
 };
-constexpr Effort kFastEffort{12, 48};
+constexpr Effort kFastEffort{24, 64};
 constexpr Effort kBestEffort{96, kMaxMatch};
 // The reader's compressed buffer: one block's payload may not exceed 32768 + 10240 bytes.
 constexpr std::size_t kMaxPayload = 32768 + 10240;
