@@ -72,7 +72,9 @@ class ChainFinder {
     Match Find(std::uint64_t pos, unsigned maxLength);
 
   private:
-    static constexpr unsigned kHashBits = 16;
+    // 2^20 buckets: fewer chain steps spent on other 4-byte strings; 2^16 and 2^18 were slower and
+    // packed larger on the mixed corpus, 2^22 no better.
+    static constexpr unsigned kHashBits = 20;
     // As in the tree finder: 0 is an empty link.
     static constexpr std::uint32_t kBias = 1u << 22;
 

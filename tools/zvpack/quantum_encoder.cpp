@@ -5,7 +5,8 @@
 // as the window, which is all the history the encoder keeps.
 //
 // Levels differ in search effort only: the best level follows a chain up to 96 steps and stops only at
-// the longest match the block allows; the fast level follows 24 steps and stops at a match of 64 bytes.
+// the longest match the block allows; the fast level follows 24 steps, over chains of a 16 times larger
+// hash table (fewer strings share one), and stops at a match of 64 bytes.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -20,20 +21,20 @@ namespace {
 
 using namespace quantum;
 
-constexpr unsigned kHashBits = 16;
 // Chain links are folder positions plus this bias, so that 0 (an empty link) lies further back than any
 // distance allowed.
 constexpr std::uint32_t kBias = 1u << 22;
 // Matches at least this long are taken without pricing them against literals or looking one byte on.
 constexpr unsigned kGoodLength = 32;
 
-// Chain steps per search, and the match length that ends a search.
+// Chain steps per search, the match length that ends a search, and 2^hashBits chains.
 struct Effort {
     unsigned chain;
     unsigned nice;
+    unsigned hashBits;
 };
-constexpr Effort kFastEffort{24, 64};
-constexpr Effort kBestEffort{96, kMaxMatch};
+constexpr Effort kFastEffort{24, 64, 20};
+constexpr Effort kBestEffort{96, kMaxMatch, 16};
 // The reader's compressed buffer: one block's payload may not exceed 32768 + 10240 bytes.
 constexpr std::size_t kMaxPayload = 32768 + 10240;
 
@@ -41,7 +42,7 @@ class QuantumEncoder final : public FolderEncoder {
   public:
     QuantumEncoder(unsigned windowBits, Effort effort)
         : windowSize_(1u << windowBits), effort_(effort), models_(windowBits), history_(windowBits),
-          head_(1u << kHashBits, 0), prev_(windowSize_, 0) {
+          head_(std::size_t{1} << effort.hashBits, 0), prev_(windowSize_, 0) {
         // A distance of the whole window would read the byte about to be replaced; stay below it.
         maxDistance_ = windowSize_ - 1;
     }
@@ -91,7 +92,7 @@ class QuantumEncoder final : public FolderEncoder {
     std::uint32_t Hash(std::uint64_t p) const {
         const std::uint8_t* b = history_.At(p);
         const std::uint32_t v = b[0] | b[1] << 8 | b[2] << 16;
-        return (v * 2654435761u) >> (32 - kHashBits);
+        return (v * 2654435761u) >> (32 - effort_.hashBits);
     }
 
     // Enters every position before `upto` whose three bytes are known into the chains.
