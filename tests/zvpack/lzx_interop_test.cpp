@@ -167,18 +167,42 @@ void ExpectFiles(const Input& in, const std::string& dir, const std::string& too
         EXPECT_EQ(zvtest::ReadFile(dir + "/f" + std::to_string(f)), in.files[f]) << tool << ": file " << f;
 }
 
+// A folder of the input's files as f0, f1, ...
+CabFolderSpec LzxFolder(const Input& in, unsigned bits, EncoderLevel level) {
+    CabFolderSpec folder;
+    folder.compression = CabCompression::Lzx;
+    folder.windowBits = bits;
+    folder.level = level;
+    for (std::size_t f = 0; f < in.files.size(); ++f)
+        folder.files.push_back(zvtest::File("f" + std::to_string(f), in.files[f]));
+    return folder;
+}
+
+// The set written into `dir` passes `cabextract -t`, and cabextract and zvpack extract both give back
+// the input's files from its first cabinet.
+void ExpectExtractsByteIdentical(const Input& in, const CabinetSet& set, const TempDir& dir) {
+    for (std::size_t i = 0; i < set.cabinets.size(); ++i)
+        zvtest::WriteFile(dir / set.names[i], set.cabinets[i]);
+    const std::string first = Quote(dir / set.names[0]);
+    const zvtest::RunResult test = RunShell("cabextract -t " + first);
+    EXPECT_EQ(test.status, 0) << test.out;
+    EXPECT_NE(test.out.find("All done, no errors"), std::string::npos) << test.out;
+    const zvtest::RunResult x = RunShell("cabextract -q -d " + Quote(dir / "c") + " " + first);
+    ASSERT_EQ(x.status, 0) << x.out;
+    ExpectFiles(in, dir / "c", "cabextract");
+    const zvtest::RunResult z =
+        RunShell(Quote(ZVPACK_BINARY) + " extract " + first + " -d " + Quote(dir / "z"));
+    EXPECT_EQ(z.status, 0) << z.out;
+    ExpectFiles(in, dir / "z", "zvpack extract");
+}
+
 TEST(LzxInterop, EveryLevelWindowAndInputExtractsByteIdentical) {
     if (!zvtest::HaveProgram("cabextract")) GTEST_SKIP() << "cabextract is not installed";
     for (const Input& in : Inputs())
         for (const Level& level : kLevels)
             for (unsigned bits = 15; bits <= 21; ++bits) {
                 SCOPED_TRACE(std::string(in.name) + ", lzx:" + std::to_string(bits) + ":" + level.name);
-                CabFolderSpec folder;
-                folder.compression = CabCompression::Lzx;
-                folder.windowBits = bits;
-                folder.level = level.level;
-                for (std::size_t f = 0; f < in.files.size(); ++f)
-                    folder.files.push_back(zvtest::File("f" + std::to_string(f), in.files[f]));
+                const CabFolderSpec folder = LzxFolder(in, bits, level.level);
                 CabinetSet set;
                 std::string error;
                 ASSERT_TRUE(WriteCabinetSet({folder}, {}, set, error)) << error;
@@ -189,21 +213,7 @@ TEST(LzxInterop, EveryLevelWindowAndInputExtractsByteIdentical) {
                 EXPECT_EQ(frames.types & ~(kVerbatim | kAligned | kUncompressed), 0u);
                 EXPECT_EQ(frames.e8, in.e8);
 
-                TempDir dir;
-                const std::string cab = dir / "t.cab";
-                zvtest::WriteFile(cab, set.cabinets[0]);
-                const zvtest::RunResult test = RunShell("cabextract -t " + Quote(cab));
-                EXPECT_EQ(test.status, 0) << test.out;
-                EXPECT_NE(test.out.find("All done, no errors"), std::string::npos) << test.out;
-                const zvtest::RunResult x =
-                    RunShell("cabextract -q -d " + Quote(dir / "c") + " " + Quote(cab));
-                ASSERT_EQ(x.status, 0) << x.out;
-                ExpectFiles(in, dir / "c", "cabextract");
-
-                const zvtest::RunResult z =
-                    RunShell(Quote(ZVPACK_BINARY) + " extract " + Quote(cab) + " -d " + Quote(dir / "z"));
-                EXPECT_EQ(z.status, 0) << z.out;
-                ExpectFiles(in, dir / "z", "zvpack extract");
+                ExpectExtractsByteIdentical(in, set, TempDir());
             }
 }
 
@@ -218,31 +228,14 @@ TEST(LzxInterop, SpanningSetExtractsByteIdentical) {
     for (const Level& level : kLevels)
         for (unsigned bits : {15u, 21u}) {
             SCOPED_TRACE("lzx:" + std::to_string(bits) + ":" + level.name);
-            CabFolderSpec folder;
-            folder.compression = CabCompression::Lzx;
-            folder.windowBits = bits;
-            folder.level = level.level;
-            for (std::size_t f = 0; f < in.files.size(); ++f)
-                folder.files.push_back(zvtest::File("f" + std::to_string(f), in.files[f]));
+            const CabFolderSpec folder = LzxFolder(in, bits, level.level);
             CabWriterOptions options;
             options.maxCabinetSize = 30000;
             CabinetSet set;
             std::string error;
             ASSERT_TRUE(WriteCabinetSet({folder}, options, set, error)) << error;
             EXPECT_GT(set.cabinets.size(), 2u);
-            TempDir dir;
-            for (std::size_t i = 0; i < set.cabinets.size(); ++i)
-                zvtest::WriteFile(dir / set.names[i], set.cabinets[i]);
-            const std::string first = Quote(dir / set.names[0]);
-            const zvtest::RunResult test = RunShell("cabextract -t " + first);
-            EXPECT_NE(test.out.find("All done, no errors"), std::string::npos) << test.out;
-            const zvtest::RunResult x = RunShell("cabextract -q -d " + Quote(dir / "c") + " " + first);
-            ASSERT_EQ(x.status, 0) << x.out;
-            ExpectFiles(in, dir / "c", "cabextract");
-            const zvtest::RunResult z =
-                RunShell(Quote(ZVPACK_BINARY) + " extract " + first + " -d " + Quote(dir / "z"));
-            EXPECT_EQ(z.status, 0) << z.out;
-            ExpectFiles(in, dir / "z", "zvpack extract");
+            ExpectExtractsByteIdentical(in, set, TempDir());
         }
 }
 

@@ -13,6 +13,10 @@ namespace zvpack::lzx {
 
 namespace {
 
+// Positions in the trees and chains are folder positions plus this bias, so that 0 (an empty link) lies
+// further back than any offset allowed.
+constexpr std::uint32_t kBias = 1u << 22;
+
 std::uint32_t Hash3(const std::uint8_t* p, unsigned bits) {
     return ((p[0] | p[1] << 8 | p[2] << 16) * 2654435761u) >> (32 - bits);
 }

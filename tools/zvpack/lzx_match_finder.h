@@ -45,9 +45,6 @@ class TreeFinder {
     // 2^17 buckets: 2^20 measured no faster on binaries or source over several runs (one early run
     // suggested otherwise), for 3.5 MiB more table.
     static constexpr unsigned kHashBits = 17;
-    // Tree positions are folder positions plus this bias, so that 0 (an empty link) lies further back
-    // than any offset allowed.
-    static constexpr std::uint32_t kBias = 1u << 22;
 
     const FolderHistory& history_;
     std::uint32_t windowMask_;
@@ -75,8 +72,6 @@ class ChainFinder {
     // 2^20 buckets: fewer chain steps spent on other 4-byte strings; 2^16 and 2^18 were slower and
     // packed larger on the mixed corpus, 2^22 no better.
     static constexpr unsigned kHashBits = 20;
-    // As in the tree finder: 0 is an empty link.
-    static constexpr std::uint32_t kBias = 1u << 22;
 
     const FolderHistory& history_;
     std::uint32_t windowMask_;
