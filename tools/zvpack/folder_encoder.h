@@ -19,8 +19,8 @@ class FolderEncoder {
                              std::vector<std::uint8_t>& payload, std::string& error) = 0;
 };
 
-// How hard an encoder works: Fast, the default, searches less and parses once; Best is the smallest
-// output the encoder can make.
+// How hard an encoder works: Fast, the default, searches less (and LZX parses greedily); Best makes the
+// smallest output the encoder can, several times slower. Both decode alike.
 enum class EncoderLevel : std::uint8_t { Fast, Best };
 
 // LZX with a window of 2^windowBits bytes (15..21); in lzx_encoder.cpp.

@@ -1,10 +1,13 @@
 // LZX encoder. Each frame (one data block of the folder) becomes one LZX block:
 //   1. E8 translation of the frame, when the folder's first frame looked like x86 code;
-//   2. matches at every position from the binary-tree finder (skipping inside very long ones);
-//   3. a near-optimal parse: shortest path over the frame's positions, with literals, repeated-offset
-//      matches (R0-R2 tracked along each path) and explicit matches of every usable length, priced
-//      first with the previous frame's code lengths and then again with the first pass's own;
-//   4. trees built from the final parse, the block written verbatim or aligned-offset, whichever is
+//   2. the parse. Best level: matches at every position from the binary-tree finder (skipping inside
+//      very long ones), then a near-optimal parse: shortest path over the frame's positions, with
+//      literals, repeated-offset matches (R0-R2 tracked along each path) and explicit matches of every
+//      usable length, priced first with the previous frame's code lengths and then again with the first
+//      pass's own. Fast level (several times faster, about a tenth larger): a greedy parse with one step
+//      of lazy evaluation over the longest repeated-offset and hash-chain matches, priced with the
+//      previous frame's code lengths;
+//   3. trees built from the final parse, the block written verbatim or aligned-offset, whichever is
 //      smaller, or uncompressed when neither beats the raw bytes.
 // Matches never cross the frame end, and each frame's bit stream ends on a 16-bit word, as the
 // decoder starts every frame afresh.
