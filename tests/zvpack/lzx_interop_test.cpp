@@ -196,25 +196,34 @@ void ExpectExtractsByteIdentical(const Input& in, const CabinetSet& set, const T
     ExpectFiles(in, dir / "z", "zvpack extract");
 }
 
-TEST(LzxInterop, EveryLevelWindowAndInputExtractsByteIdentical) {
+// The table for one level. Each level is a test of its own, and the best level's a ctest entry of its
+// own too, so that they run side by side within the test timeout.
+void ExpectEveryWindowAndInputExtracts(const Level& level) {
     if (!zvtest::HaveProgram("cabextract")) GTEST_SKIP() << "cabextract is not installed";
     for (const Input& in : Inputs())
-        for (const Level& level : kLevels)
-            for (unsigned bits = 15; bits <= 21; ++bits) {
-                SCOPED_TRACE(std::string(in.name) + ", lzx:" + std::to_string(bits) + ":" + level.name);
-                const CabFolderSpec folder = LzxFolder(in, bits, level.level);
-                CabinetSet set;
-                std::string error;
-                ASSERT_TRUE(WriteCabinetSet({folder}, {}, set, error)) << error;
-                ASSERT_EQ(set.cabinets.size(), 1u);
+        for (unsigned bits = 15; bits <= 21; ++bits) {
+            SCOPED_TRACE(std::string(in.name) + ", lzx:" + std::to_string(bits) + ":" + level.name);
+            const CabFolderSpec folder = LzxFolder(in, bits, level.level);
+            CabinetSet set;
+            std::string error;
+            ASSERT_TRUE(WriteCabinetSet({folder}, {}, set, error)) << error;
+            ASSERT_EQ(set.cabinets.size(), 1u);
 
-                const FrameTypes frames = ReadFrameTypes(set);
-                EXPECT_EQ(frames.types & in.types, in.types) << "written: " << TypeNames(frames.types);
-                EXPECT_EQ(frames.types & ~(kVerbatim | kAligned | kUncompressed), 0u);
-                EXPECT_EQ(frames.e8, in.e8);
+            const FrameTypes frames = ReadFrameTypes(set);
+            EXPECT_EQ(frames.types & in.types, in.types) << "written: " << TypeNames(frames.types);
+            EXPECT_EQ(frames.types & ~(kVerbatim | kAligned | kUncompressed), 0u);
+            EXPECT_EQ(frames.e8, in.e8);
 
-                ExpectExtractsByteIdentical(in, set, TempDir());
-            }
+            ExpectExtractsByteIdentical(in, set, TempDir());
+        }
+}
+
+TEST(LzxInterop, FastLevelEveryWindowAndInputExtractsByteIdentical) {
+    ExpectEveryWindowAndInputExtracts(kLevels[0]);
+}
+
+TEST(LzxInteropBest, EveryWindowAndInputExtractsByteIdentical) {
+    ExpectEveryWindowAndInputExtracts(kLevels[1]);
 }
 
 // A folder spread over a set of cabinets: a cabinet break cuts the folder short after the file that
