@@ -125,21 +125,23 @@ awk -v a="$zc" -v b="$cc" -v n="$bytes" 'BEGIN {
   printf "CPU: zvpack extract %.3f s (%.1f MB/s), cabextract %.3f s (%.1f MB/s); speed %.2fx\n", a, n / a / 1e6, b, n / b / 1e6, b / a }'
 rm -rf "$work/out"
 
-# LZX encoder: the mixed corpus packed by `zvpack cab --compress lzx:21` against gzip -9 and xz -6 of
-# the corpus as one tar stream, and the encoder's speed in MB/s of input, by wall and by CPU time (user
-# + system) of one run, since wall time on a busy machine says little.
-echo "== LZX:21 encoder on the mixed corpus"
+# LZX encoder, both levels: the mixed corpus packed by `zvpack cab --compress lzx:21:LEVEL` against
+# gzip -9 and xz -6 of the corpus as one tar stream, and the encoder's speed in MB/s of input, by wall
+# and by CPU time (user + system) of one run, since wall time on a busy machine says little.
 bytes=$(du -sb "$corpus" | cut -f1)
-enc_times=$( { TIMEFORMAT='%R %U %S'; time "$zvpack" cab -o "$work/corpus-lzx21.cab" --compress lzx:21 "$corpus" >/dev/null; } 2>&1 | tail -1)
-lzx=$(stat -c %s "$work/corpus-lzx21.cab")
-lzx_check=$(cabextract -q -t "$work/corpus-lzx21.cab" >/dev/null 2>&1 && echo "passes" || echo "FAILS")
 gzip9=$(tar -C "$corpus" -cf - . | gzip -9 | wc -c)
 xz6=$(tar -C "$corpus" -cf - . | xz -6 -T1 | wc -c)
-echo "cabextract -t on the lzx:21 cabinet: $lzx_check"
-awk -v b="$bytes" -v l="$lzx" -v g="$gzip9" -v x="$xz6" -v t="$enc_times" 'BEGIN {
-  split(t, s, " ")
-  printf "input                 %10d bytes\n", b
-  printf "lzx:21 cabinet        %10d bytes  %5.1f%% of the input\n", l, 100 * l / b
-  printf "gzip -9, one tar      %10d bytes  %5.1f%%  (lzx:21 is %.1f%% smaller)\n", g, 100 * g / b, 100 * (g - l) / g
-  printf "xz -6, one tar        %10d bytes  %5.1f%%  (lzx:21 is %.1f%% larger)\n", x, 100 * x / b, 100 * (l - x) / x
-  printf "lzx:21 encoder        %.1f MB/s wall (%.1f s), %.1f MB/s CPU (%.1f s)\n", b / s[1] / 1e6, s[1], b / (s[2] + s[3]) / 1e6, s[2] + s[3] }'
+for level in fast best; do
+  echo "== LZX:21:$level encoder on the mixed corpus"
+  enc_times=$( { TIMEFORMAT='%R %U %S'; time "$zvpack" cab -o "$work/corpus-lzx21.cab" --compress lzx:21:$level "$corpus" >/dev/null; } 2>&1 | tail -1)
+  lzx=$(stat -c %s "$work/corpus-lzx21.cab")
+  lzx_check=$(cabextract -q -t "$work/corpus-lzx21.cab" >/dev/null 2>&1 && echo "passes" || echo "FAILS")
+  echo "cabextract -t on the lzx:21:$level cabinet: $lzx_check"
+  awk -v b="$bytes" -v l="$lzx" -v g="$gzip9" -v x="$xz6" -v t="$enc_times" -v n="lzx:21:$level" 'BEGIN {
+    split(t, s, " ")
+    printf "input                 %10d bytes\n", b
+    printf "%-21s %10d bytes  %5.1f%% of the input\n", n, l, 100 * l / b
+    printf "gzip -9, one tar      %10d bytes  %5.1f%%  (%s is %.1f%% smaller)\n", g, 100 * g / b, n, 100 * (g - l) / g
+    printf "xz -6, one tar        %10d bytes  %5.1f%%  (%s is %.1f%% larger)\n", x, 100 * x / b, n, 100 * (l - x) / x
+    printf "%s encoder  %.1f MB/s wall (%.1f s), %.1f MB/s CPU (%.1f s)\n", n, b / s[1] / 1e6, s[1], b / (s[2] + s[3]) / 1e6, s[2] + s[3] }'
+done

@@ -65,7 +65,8 @@ void MadeUpFolder(std::vector<Folder>& out) {
             data.insert(data.end(), (x >> 20) % 64, static_cast<std::uint8_t>(x));
         }
     }
-    auto encoder = zvpack::MakeQuantumEncoder(21);
+    // The best level: the payloads this benchmark has always decoded.
+    auto encoder = zvpack::MakeQuantumEncoder(21, zvpack::EncoderLevel::Best);
     Folder folder{21, {}};
     std::string error;
     for (std::size_t at = 0; at < data.size(); at += CODEC_MAX_BLOCK) {

@@ -1,5 +1,5 @@
-// Guards the LZX codec against zvpack's LZX encoder: for every window size, folders of text, noise
-// (uncompressed blocks), x86-like code (call translation) and long runs and far repeats (matches
+// Guards the LZX codec against zvpack's LZX encoder at both its levels: for every window size, folders of
+// text, noise (uncompressed blocks), x86-like code (call translation) and long runs and far repeats (matches
 // through the window's end and its mirrored head, once the window has wrapped) decode frame by frame to
 // their bytes, and a second folder on the same codec after LzxReset does too.
 #include <gtest/gtest.h>
@@ -57,8 +57,8 @@ Bytes RunsAndFarRepeats(std::size_t n, unsigned seed) {
 }
 
 // Encodes `data` as one folder and decodes it with `handle`, block by block; returns the output.
-Bytes RoundTrip(void* handle, unsigned bits, const Bytes& data) {
-    auto encoder = zvpack::MakeLzxEncoder(bits);
+Bytes RoundTrip(void* handle, unsigned bits, zvpack::EncoderLevel level, const Bytes& data) {
+    auto encoder = zvpack::MakeLzxEncoder(bits, level);
     Bytes out, payload, frame(CODEC_MAX_BLOCK);
     std::string error;
     for (std::size_t at = 0; at < data.size(); at += CODEC_MAX_BLOCK) {
@@ -95,12 +95,15 @@ TEST(LzxRoundTrip, EveryWindowAndKindOfDataDecodesToItsBytes) {
         std::uint32_t max = CODEC_MAX_BLOCK, compressedSize = 0;
         void* handle = nullptr;
         ASSERT_EQ(LzxCreate(&max, {1u << bits, 0}, Allocate, Release, &compressedSize, &handle), CODEC_OK);
-        // All inputs as consecutive folders of one codec, as the reader keeps it for one type word.
-        for (const auto& input : inputs) {
-            SCOPED_TRACE(testing::Message() << "window bits " << bits << ", " << input.name);
-            EXPECT_TRUE(RoundTrip(handle, bits, input.data) == input.data);
-            ASSERT_EQ(LzxReset(handle), CODEC_OK);
-        }
+        // All inputs, at both encoder levels, as consecutive folders of one codec, as the reader keeps
+        // it for one type word.
+        for (const auto level : {zvpack::EncoderLevel::Fast, zvpack::EncoderLevel::Best})
+            for (const auto& input : inputs) {
+                SCOPED_TRACE(testing::Message() << "window bits " << bits << ", " << input.name << ", "
+                                                << (level == zvpack::EncoderLevel::Best ? "best" : "fast"));
+                EXPECT_TRUE(RoundTrip(handle, bits, level, input.data) == input.data);
+                ASSERT_EQ(LzxReset(handle), CODEC_OK);
+            }
         LzxDestroy(handle);
     }
 }

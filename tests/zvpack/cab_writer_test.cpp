@@ -1,5 +1,6 @@
 // Guards the cabinet writer's own output: set layouts really continue files, folders and blocks across
-// cabinets; reserves, checksums and MSZIP history are written as asked; bad inputs are refused.
+// cabinets; reserves, checksums and MSZIP history are written as asked; bad inputs are refused; the
+// --compress spellings parse to the method, window and level they name.
 // (Whether real extractors accept the output is checked in interop_test.cpp.)
 #include <gtest/gtest.h>
 
@@ -198,6 +199,40 @@ TEST(CabWriter, RefusesWhatCannotBeWritten) {
     std::string error;
     EXPECT_TRUE(WriteCabinetSet({Folder(Stored, {File(std::string(255, 'n'), {})})}, {}, set, error))
         << error;
+}
+
+TEST(CabMethod, CompressArgumentsNameMethodWindowAndLevel) {
+    constexpr auto Fast = EncoderLevel::Fast, Best = EncoderLevel::Best;
+    struct Case {
+        const char* text;
+        CabCompression compression;
+        unsigned windowBits;
+        EncoderLevel level;
+    } accepted[] = {
+        {"none", CabCompression::Stored, 0, Fast},
+        {"mszip", CabCompression::Mszip, 0, Fast},
+        {"lzx", CabCompression::Lzx, 21, Fast},
+        {"lzx:15", CabCompression::Lzx, 15, Fast},
+        {"lzx:21:best", CabCompression::Lzx, 21, Best},
+        {"lzx:16:fast", CabCompression::Lzx, 16, Fast},
+        {"lzx:best", CabCompression::Lzx, 21, Best},
+        {"quantum", CabCompression::Quantum, 21, Fast},
+        {"quantum:10:best", CabCompression::Quantum, 10, Best},
+        {"quantum:fast", CabCompression::Quantum, 21, Fast},
+    };
+    for (const Case& c : accepted) {
+        CabMethod m;
+        ASSERT_TRUE(ParseCabMethod(c.text, m)) << c.text;
+        EXPECT_EQ(m.compression, c.compression) << c.text;
+        EXPECT_EQ(m.windowBits, c.windowBits) << c.text;
+        EXPECT_EQ(m.level, c.level) << c.text;
+    }
+    for (const char* text :
+         {"zip", "lzx:", "lzx:14", "lzx:22", "lzx:021", "lzx::best", "lzx:21:", "lzx:21:Best", "lzx:best:21",
+          "lzx:21:best:x", "lzx:fast:best", "quantum:9", "quantum:22", "mszip:best", "none:21", "LZX"}) {
+        CabMethod m;
+        EXPECT_FALSE(ParseCabMethod(text, m)) << text;
+    }
 }
 
 TEST(CabWriter, DosDateTimeRoundTripsInLocalTime) {

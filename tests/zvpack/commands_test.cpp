@@ -76,7 +76,8 @@ const std::vector<ErrorCase>& ErrorCases() {
         {"cab without output", [](const TempDir&) {}, "cab {dir}/x", 2,
          "zvpack: cab: no output file (-o OUT.cab)"},
         {"cab with unknown method", [](const TempDir&) {}, "cab -o {dir}/o.cab --compress zip {dir}/x", 2,
-         "zvpack: cab: --compress takes none, mszip, lzx[:15..21] or quantum[:10..21]"},
+         "zvpack: cab: --compress takes none, mszip, lzx[:15..21][:fast|best] or "
+         "quantum[:10..21][:fast|best]"},
         {"cab without inputs", [](const TempDir&) {}, "cab -o {dir}/o.cab", 2, "zvpack: cab: no inputs"},
         {"cab of a missing input", [](const TempDir&) {}, "cab -o {dir}/o.cab {dir}/nothere", 1,
          "zvpack: {dir}/nothere: cannot read: No such file or directory"},
@@ -225,7 +226,7 @@ TEST(ZvpackCommands, CabAndExtractKeepFoldersTimesAndReadOnly) {
     const timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (dir / "in/top.txt").c_str(), times, 0), 0);
 
-    for (const char* method : {"none", "mszip"}) {
+    for (const char* method : {"none", "mszip", "lzx", "lzx:15:best", "quantum", "quantum:12:best"}) {
         SCOPED_TRACE(method);
         const std::string cab = dir / (std::string(method) + ".cab");
         zvtest::RunResult r = Zvpack("cab -o " + Quote(cab) + " --compress " + method + " " +
@@ -250,6 +251,28 @@ TEST(ZvpackCommands, CabAndExtractKeepFoldersTimesAndReadOnly) {
         EXPECT_TRUE(st.st_mode & S_IWUSR);
         ASSERT_EQ(stat((dir / "out/sub/deeper/ro.bin").c_str(), &st), 0);
         EXPECT_FALSE(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
+    }
+}
+
+// The level in --compress reaches the encoder: the best level packs text smaller than the fast one.
+TEST(ZvpackCommands, CabCompressLevelReachesTheEncoder) {
+    TempDir dir;
+    zvtest::WriteFile(dir / "t.txt", TextBytes(300000, 4));
+    for (const char* method : {"lzx", "quantum"}) {
+        SCOPED_TRACE(method);
+        std::uintmax_t sizes[2] = {};
+        for (int best = 0; best < 2; ++best) {
+            const std::string cab = dir / "o.cab";
+            const std::string compress = std::string(method) + (best ? ":21:best" : ":21:fast");
+            zvtest::RunResult r =
+                Zvpack("cab -o " + Quote(cab) + " --compress " + compress + " " + Quote(dir / "t.txt"));
+            ASSERT_EQ(r.status, 0) << r.out;
+            sizes[best] = fs::file_size(cab);
+            r = Zvpack("extract " + Quote(cab) + " -d " + Quote(dir / "out"));
+            ASSERT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(zvtest::ReadFile(dir / "out/t.txt"), TextBytes(300000, 4));
+        }
+        EXPECT_LT(sizes[1], sizes[0]);
     }
 }
 

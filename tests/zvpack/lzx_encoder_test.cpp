@@ -1,7 +1,7 @@
 // Guards the LZX encoder's parts that a cabinet tool would not pin down on its own: the E8 call
 // translation (inverted exactly by the decoder's rule, frame-size limits), the Huffman code lengths
 // (always complete and within their limit, as decoders demand), and the encoder's contract (window
-// sizes, 32768-byte blocks, payloads within the reader's buffer).
+// sizes, 32768-byte blocks, payloads within the reader's buffer, at both levels).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -150,35 +150,42 @@ TEST(LzxHuffman, LengthsAreCompleteAndLimited) {
 }
 
 TEST(LzxEncoder, RefusesWindowsAndBlocksOutsideTheFormat) {
-    EXPECT_EQ(MakeLzxEncoder(14), nullptr);
-    EXPECT_EQ(MakeLzxEncoder(22), nullptr);
-    for (unsigned bits = 15; bits <= 21; ++bits)
-        EXPECT_NE(MakeLzxEncoder(bits), nullptr) << bits;
+    for (EncoderLevel level : {EncoderLevel::Fast, EncoderLevel::Best}) {
+        SCOPED_TRACE(level == EncoderLevel::Fast ? "fast" : "best");
+        EXPECT_EQ(MakeLzxEncoder(14, level), nullptr);
+        EXPECT_EQ(MakeLzxEncoder(22, level), nullptr);
+        for (unsigned bits = 15; bits <= 21; ++bits)
+            EXPECT_NE(MakeLzxEncoder(bits, level), nullptr) << bits;
 
-    const std::vector<std::uint8_t> data = zvtest::TextBytes(32769, 1);
-    std::vector<std::uint8_t> payload;
-    std::string error;
-    auto encoder = MakeLzxEncoder(21);
-    EXPECT_FALSE(encoder->EncodeBlock(data.data(), 1000, false, payload, error));
-    EXPECT_NE(error, "");
-    encoder = MakeLzxEncoder(21);
-    EXPECT_FALSE(encoder->EncodeBlock(data.data(), 32769, true, payload, error));
-    encoder = MakeLzxEncoder(21);
-    ASSERT_TRUE(encoder->EncodeBlock(data.data(), 100, true, payload, error)) << error;
-    EXPECT_FALSE(encoder->EncodeBlock(data.data(), 100, true, payload, error));
+        const std::vector<std::uint8_t> data = zvtest::TextBytes(32769, 1);
+        std::vector<std::uint8_t> payload;
+        std::string error;
+        auto encoder = MakeLzxEncoder(21, level);
+        EXPECT_FALSE(encoder->EncodeBlock(data.data(), 1000, false, payload, error));
+        EXPECT_NE(error, "");
+        encoder = MakeLzxEncoder(21, level);
+        EXPECT_FALSE(encoder->EncodeBlock(data.data(), 32769, true, payload, error));
+        encoder = MakeLzxEncoder(21, level);
+        ASSERT_TRUE(encoder->EncodeBlock(data.data(), 100, true, payload, error)) << error;
+        EXPECT_FALSE(encoder->EncodeBlock(data.data(), 100, true, payload, error));
+    }
 }
 
 TEST(LzxEncoder, IncompressibleFramesStayWithinTheReaderBuffer) {
     // Random frames go out uncompressed: header word(s), 12 bytes of repeated offsets, the bytes.
-    auto encoder = MakeLzxEncoder(16);
-    std::vector<std::uint8_t> payload;
-    std::string error;
-    for (int frame = 0; frame < 3; ++frame) {
-        const std::vector<std::uint8_t> data = zvtest::RandomBytes(32768, static_cast<std::uint32_t>(frame));
-        ASSERT_TRUE(encoder->EncodeBlock(data.data(), data.size(), frame == 2, payload, error)) << error;
-        EXPECT_LE(payload.size(), 32768u + 6144u);
-        EXPECT_EQ(payload.size(), 4u + 12u + 32768u) << frame;
-        EXPECT_EQ(std::memcmp(payload.data() + 16, data.data(), data.size()), 0);
+    for (EncoderLevel level : {EncoderLevel::Fast, EncoderLevel::Best}) {
+        SCOPED_TRACE(level == EncoderLevel::Fast ? "fast" : "best");
+        auto encoder = MakeLzxEncoder(16, level);
+        std::vector<std::uint8_t> payload;
+        std::string error;
+        for (int frame = 0; frame < 3; ++frame) {
+            const std::vector<std::uint8_t> data =
+                zvtest::RandomBytes(32768, static_cast<std::uint32_t>(frame));
+            ASSERT_TRUE(encoder->EncodeBlock(data.data(), data.size(), frame == 2, payload, error)) << error;
+            EXPECT_LE(payload.size(), 32768u + 6144u);
+            EXPECT_EQ(payload.size(), 4u + 12u + 32768u) << frame;
+            EXPECT_EQ(std::memcmp(payload.data() + 16, data.data(), data.size()), 0);
+        }
     }
 }
 

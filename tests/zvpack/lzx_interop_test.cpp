@@ -1,8 +1,9 @@
-// Guards the LZX encoder against real decoders: for every window size (15 to 21) and a table of inputs
-// (text, random, runs, x86-like code, empty, tiny, one frame exactly, one byte over, many frames, over
-// 1 MiB, mixes that switch block types mid-folder), the cabinet passes `cabextract -t` and extracts
-// byte-identical, and `zvpack extract` gives the same bytes back. Inputs chosen to force each block
-// type (verbatim, aligned offset, uncompressed) and the E8 translation show them in the written frames.
+// Guards the LZX encoder against real decoders: for both levels, every window size (15 to 21) and a
+// table of inputs (text, random, runs, x86-like code, empty, tiny, one frame exactly, one byte over,
+// many frames, over 1 MiB, mixes that switch block types mid-folder), the cabinet passes
+// `cabextract -t` and extracts byte-identical, and `zvpack extract` gives the same bytes back. Inputs
+// chosen to force each block type (verbatim, aligned offset, uncompressed) and the E8 translation show
+// them in the written frames.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -155,21 +156,54 @@ std::string TypeNames(unsigned types) {
     return s;
 }
 
+struct Level {
+    EncoderLevel level;
+    const char* name;
+};
+constexpr Level kLevels[] = {{EncoderLevel::Fast, "fast"}, {EncoderLevel::Best, "best"}};
+
 void ExpectFiles(const Input& in, const std::string& dir, const std::string& tool) {
     for (std::size_t f = 0; f < in.files.size(); ++f)
         EXPECT_EQ(zvtest::ReadFile(dir + "/f" + std::to_string(f)), in.files[f]) << tool << ": file " << f;
 }
 
-TEST(LzxInterop, EveryWindowAndInputExtractsByteIdentical) {
+// A folder of the input's files as f0, f1, ...
+CabFolderSpec LzxFolder(const Input& in, unsigned bits, EncoderLevel level) {
+    CabFolderSpec folder;
+    folder.compression = CabCompression::Lzx;
+    folder.windowBits = bits;
+    folder.level = level;
+    for (std::size_t f = 0; f < in.files.size(); ++f)
+        folder.files.push_back(zvtest::File("f" + std::to_string(f), in.files[f]));
+    return folder;
+}
+
+// The set written into `dir` passes `cabextract -t`, and cabextract and zvpack extract both give back
+// the input's files from its first cabinet.
+void ExpectExtractsByteIdentical(const Input& in, const CabinetSet& set, const TempDir& dir) {
+    for (std::size_t i = 0; i < set.cabinets.size(); ++i)
+        zvtest::WriteFile(dir / set.names[i], set.cabinets[i]);
+    const std::string first = Quote(dir / set.names[0]);
+    const zvtest::RunResult test = RunShell("cabextract -t " + first);
+    EXPECT_EQ(test.status, 0) << test.out;
+    EXPECT_NE(test.out.find("All done, no errors"), std::string::npos) << test.out;
+    const zvtest::RunResult x = RunShell("cabextract -q -d " + Quote(dir / "c") + " " + first);
+    ASSERT_EQ(x.status, 0) << x.out;
+    ExpectFiles(in, dir / "c", "cabextract");
+    const zvtest::RunResult z =
+        RunShell(Quote(ZVPACK_BINARY) + " extract " + first + " -d " + Quote(dir / "z"));
+    EXPECT_EQ(z.status, 0) << z.out;
+    ExpectFiles(in, dir / "z", "zvpack extract");
+}
+
+// The table for one level. Each level is a test of its own, and the best level's a ctest entry of its
+// own too, so that they run side by side within the test timeout.
+void ExpectEveryWindowAndInputExtracts(const Level& level) {
     if (!zvtest::HaveProgram("cabextract")) GTEST_SKIP() << "cabextract is not installed";
     for (const Input& in : Inputs())
         for (unsigned bits = 15; bits <= 21; ++bits) {
-            SCOPED_TRACE(std::string(in.name) + ", lzx:" + std::to_string(bits));
-            CabFolderSpec folder;
-            folder.compression = CabCompression::Lzx;
-            folder.windowBits = bits;
-            for (std::size_t f = 0; f < in.files.size(); ++f)
-                folder.files.push_back(zvtest::File("f" + std::to_string(f), in.files[f]));
+            SCOPED_TRACE(std::string(in.name) + ", lzx:" + std::to_string(bits) + ":" + level.name);
+            const CabFolderSpec folder = LzxFolder(in, bits, level.level);
             CabinetSet set;
             std::string error;
             ASSERT_TRUE(WriteCabinetSet({folder}, {}, set, error)) << error;
@@ -180,21 +214,16 @@ TEST(LzxInterop, EveryWindowAndInputExtractsByteIdentical) {
             EXPECT_EQ(frames.types & ~(kVerbatim | kAligned | kUncompressed), 0u);
             EXPECT_EQ(frames.e8, in.e8);
 
-            TempDir dir;
-            const std::string cab = dir / "t.cab";
-            zvtest::WriteFile(cab, set.cabinets[0]);
-            const zvtest::RunResult test = RunShell("cabextract -t " + Quote(cab));
-            EXPECT_EQ(test.status, 0) << test.out;
-            EXPECT_NE(test.out.find("All done, no errors"), std::string::npos) << test.out;
-            const zvtest::RunResult x = RunShell("cabextract -q -d " + Quote(dir / "c") + " " + Quote(cab));
-            ASSERT_EQ(x.status, 0) << x.out;
-            ExpectFiles(in, dir / "c", "cabextract");
-
-            const zvtest::RunResult z =
-                RunShell(Quote(ZVPACK_BINARY) + " extract " + Quote(cab) + " -d " + Quote(dir / "z"));
-            EXPECT_EQ(z.status, 0) << z.out;
-            ExpectFiles(in, dir / "z", "zvpack extract");
+            ExpectExtractsByteIdentical(in, set, TempDir());
         }
+}
+
+TEST(LzxInterop, FastLevelEveryWindowAndInputExtractsByteIdentical) {
+    ExpectEveryWindowAndInputExtracts(kLevels[0]);
+}
+
+TEST(LzxInteropBest, EveryWindowAndInputExtractsByteIdentical) {
+    ExpectEveryWindowAndInputExtracts(kLevels[1]);
 }
 
 // A folder spread over a set of cabinets: a cabinet break cuts the folder short after the file that
@@ -205,33 +234,18 @@ TEST(LzxInterop, SpanningSetExtractsByteIdentical) {
                    {Concat({TextBytes(60000, 13), RandomBytes(140000, 14)}), RandomBytes(5000, 15),
                     TextBytes(70000, 16)},
                    0};
-    for (unsigned bits : {15u, 21u}) {
-        SCOPED_TRACE("lzx:" + std::to_string(bits));
-        CabFolderSpec folder;
-        folder.compression = CabCompression::Lzx;
-        folder.windowBits = bits;
-        for (std::size_t f = 0; f < in.files.size(); ++f)
-            folder.files.push_back(zvtest::File("f" + std::to_string(f), in.files[f]));
-        CabWriterOptions options;
-        options.maxCabinetSize = 30000;
-        CabinetSet set;
-        std::string error;
-        ASSERT_TRUE(WriteCabinetSet({folder}, options, set, error)) << error;
-        EXPECT_GT(set.cabinets.size(), 2u);
-        TempDir dir;
-        for (std::size_t i = 0; i < set.cabinets.size(); ++i)
-            zvtest::WriteFile(dir / set.names[i], set.cabinets[i]);
-        const std::string first = Quote(dir / set.names[0]);
-        const zvtest::RunResult test = RunShell("cabextract -t " + first);
-        EXPECT_NE(test.out.find("All done, no errors"), std::string::npos) << test.out;
-        const zvtest::RunResult x = RunShell("cabextract -q -d " + Quote(dir / "c") + " " + first);
-        ASSERT_EQ(x.status, 0) << x.out;
-        ExpectFiles(in, dir / "c", "cabextract");
-        const zvtest::RunResult z =
-            RunShell(Quote(ZVPACK_BINARY) + " extract " + first + " -d " + Quote(dir / "z"));
-        EXPECT_EQ(z.status, 0) << z.out;
-        ExpectFiles(in, dir / "z", "zvpack extract");
-    }
+    for (const Level& level : kLevels)
+        for (unsigned bits : {15u, 21u}) {
+            SCOPED_TRACE("lzx:" + std::to_string(bits) + ":" + level.name);
+            const CabFolderSpec folder = LzxFolder(in, bits, level.level);
+            CabWriterOptions options;
+            options.maxCabinetSize = 30000;
+            CabinetSet set;
+            std::string error;
+            ASSERT_TRUE(WriteCabinetSet({folder}, options, set, error)) << error;
+            EXPECT_GT(set.cabinets.size(), 2u);
+            ExpectExtractsByteIdentical(in, set, TempDir());
+        }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-// Guards the Quantum encoder against an outside decoder: for window bits 10, 15 and 21, every cabinet (and
-// spanning set) our writer makes from a table of inputs (text, noise, runs, empty and tiny files, exactly
-// one block, many blocks, more than 1 MiB) passes `cabextract -t`, and `cabextract` and `zvpack extract`
-// both give back the bytes put in. Every data block's payload fits the reader's compressed buffer.
+// Guards the Quantum encoder against an outside decoder: for both levels and window bits 10, 15 and 21,
+// every cabinet (and spanning set) our writer makes from a table of inputs (text, noise, runs, empty and
+// tiny files, exactly one block, many blocks, more than 1 MiB, repeats at the far end of a 2^15 window
+// long after the encoder's history first slid) passes `cabextract -t`, and `cabextract` and
+// `zvpack extract` both give back the bytes put in. Every data block's payload fits the reader's
+// compressed buffer.
 #include <gtest/gtest.h>
 
 #include "cab_writer.h"
@@ -28,6 +30,19 @@ Bytes Runs(std::size_t n) {
     return v;
 }
 
+// Noise blocks of 2^15 - 1 bytes, each followed by a copy of its first bytes: matches at the longest
+// distance a 2^15 window allows, over several times the history the encoder keeps for that window.
+Bytes FarRepeats(std::size_t n) {
+    Bytes v;
+    for (std::uint32_t seed = 20; v.size() < n; ++seed) {
+        const Bytes block = RandomBytes(32767, seed);
+        v.insert(v.end(), block.begin(), block.end());
+        v.insert(v.end(), block.begin(), block.begin() + 3000);
+    }
+    v.resize(n);
+    return v;
+}
+
 struct Case {
     const char* name;
     std::vector<CabFileSpec> files;
@@ -48,6 +63,7 @@ std::vector<Case> Cases() {
          {File("a.txt", TextBytes(40000, 4)), File("b.bin", RandomBytes(33000, 5)),
           File("c.bin", Runs(60000)), File("d.txt", TextBytes(100001, 6))}},
         {"more than 1 MiB", {File("big.txt", big)}},
+        {"repeats at a 2^15 window's far end", {File("far.bin", FarRepeats(400000))}},
         {"spanning set",
          {File("span.txt", TextBytes(200000, 7)), File("tail.bin", RandomBytes(5000, 8))},
          30000},
@@ -56,43 +72,48 @@ std::vector<Case> Cases() {
 
 TEST(QuantumInterop, CabextractAndOurReaderGiveBackWhatTheEncoderWrote) {
     if (!zvtest::HaveProgram("cabextract")) GTEST_SKIP() << "cabextract is not installed";
+    const std::pair<EncoderLevel, const char*> levels[] = {{EncoderLevel::Fast, "fast"},
+                                                           {EncoderLevel::Best, "best"}};
     for (const Case& c : Cases())
-        for (unsigned bits : {10u, 15u, 21u}) {
-            SCOPED_TRACE(std::string(c.name) + ", quantum:" + std::to_string(bits));
-            CabFolderSpec folder;
-            folder.compression = CabCompression::Quantum;
-            folder.windowBits = bits;
-            folder.files = c.files;
-            CabWriterOptions options;
-            options.maxCabinetSize = c.maxCabinetSize;
-            CabinetSet set;
-            std::string error;
-            ASSERT_TRUE(WriteCabinetSet({folder}, options, set, error)) << error;
-            if (c.maxCabinetSize) EXPECT_GT(set.cabinets.size(), 1u);
+        for (const auto& [level, levelName] : levels)
+            for (unsigned bits : {10u, 15u, 21u}) {
+                SCOPED_TRACE(std::string(c.name) + ", quantum:" + std::to_string(bits) + ":" + levelName);
+                CabFolderSpec folder;
+                folder.compression = CabCompression::Quantum;
+                folder.windowBits = bits;
+                folder.level = level;
+                folder.files = c.files;
+                CabWriterOptions options;
+                options.maxCabinetSize = c.maxCabinetSize;
+                CabinetSet set;
+                std::string error;
+                ASSERT_TRUE(WriteCabinetSet({folder}, options, set, error)) << error;
+                if (c.maxCabinetSize) EXPECT_GT(set.cabinets.size(), 1u);
 
-            TempDir dir;
-            for (std::size_t i = 0; i < set.cabinets.size(); ++i) {
-                zvtest::WriteFile(dir / set.names[i], set.cabinets[i]);
-                for (std::uint32_t at : set.layouts[i].dataBlocks) {
-                    const auto& cab = set.cabinets[i];
-                    EXPECT_LE(cabinet_detail::Le16(&cab[at + CAB_DATA_PAYLOAD_SIZE]), kMaxPayload);
+                TempDir dir;
+                for (std::size_t i = 0; i < set.cabinets.size(); ++i) {
+                    zvtest::WriteFile(dir / set.names[i], set.cabinets[i]);
+                    for (std::uint32_t at : set.layouts[i].dataBlocks) {
+                        const auto& cab = set.cabinets[i];
+                        EXPECT_LE(cabinet_detail::Le16(&cab[at + CAB_DATA_PAYLOAD_SIZE]), kMaxPayload);
+                    }
+                }
+                const std::string first = Quote(dir / set.names[0]);
+                const zvtest::RunResult t = RunShell("cabextract -t " + first);
+                EXPECT_EQ(t.status, 0) << t.out;
+                EXPECT_NE(t.out.find("All done, no errors."), std::string::npos) << t.out;
+                const zvtest::RunResult x =
+                    RunShell("cabextract -q -d " + Quote(dir / "theirs") + " " + first);
+                EXPECT_EQ(x.status, 0) << x.out;
+                const zvtest::RunResult z =
+                    RunShell(Quote(ZVPACK_BINARY) + " extract " + first + " -d " + Quote(dir / "ours"));
+                EXPECT_EQ(z.status, 0) << z.out;
+                for (const CabFileSpec& f : c.files) {
+                    EXPECT_TRUE(zvtest::ReadFile(dir / ("theirs/" + f.name)) == f.data)
+                        << "cabextract: " << f.name;
+                    EXPECT_TRUE(zvtest::ReadFile(dir / ("ours/" + f.name)) == f.data) << "zvpack: " << f.name;
                 }
             }
-            const std::string first = Quote(dir / set.names[0]);
-            const zvtest::RunResult t = RunShell("cabextract -t " + first);
-            EXPECT_EQ(t.status, 0) << t.out;
-            EXPECT_NE(t.out.find("All done, no errors."), std::string::npos) << t.out;
-            const zvtest::RunResult x = RunShell("cabextract -q -d " + Quote(dir / "theirs") + " " + first);
-            EXPECT_EQ(x.status, 0) << x.out;
-            const zvtest::RunResult z =
-                RunShell(Quote(ZVPACK_BINARY) + " extract " + first + " -d " + Quote(dir / "ours"));
-            EXPECT_EQ(z.status, 0) << z.out;
-            for (const CabFileSpec& f : c.files) {
-                EXPECT_TRUE(zvtest::ReadFile(dir / ("theirs/" + f.name)) == f.data)
-                    << "cabextract: " << f.name;
-                EXPECT_TRUE(zvtest::ReadFile(dir / ("ours/" + f.name)) == f.data) << "zvpack: " << f.name;
-            }
-        }
 }
 
 } // namespace

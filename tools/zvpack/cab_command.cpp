@@ -14,7 +14,10 @@ namespace {
 
 constexpr const char* kCabUsage = "usage: zvpack cab -o OUT.cab [--compress METHOD] INPUT...\n"
                                   "  INPUT is a file (stored under its name) or a folder (stored with the\n"
-                                  "  paths of its files below it)\n";
+                                  "  paths of its files below it)\n"
+                                  "  --compress METHOD  none, mszip (default), lzx[:15..21][:fast|best] or\n"
+                                  "                     quantum[:10..21][:fast|best] (window 21 and level\n"
+                                  "                     fast unless given)\n";
 
 int Usage(const char* complaint) {
     return ShowUsage("cab", kCabUsage, complaint);

@@ -27,11 +27,25 @@ bool ParseCabMethod(const std::string& text, CabMethod& method) {
         return false;
     }
     if (colon == std::string::npos) return true;
-    const std::string bits = text.substr(colon + 1);
-    if (bits.empty() || bits.size() > 2 || bits.find_first_not_of("0123456789") != std::string::npos)
+    // Then a window size, a level, or both in that order.
+    const std::string rest = text.substr(colon + 1);
+    const auto second = rest.find(':');
+    std::string word = rest.substr(0, second);
+    const bool digits = !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+    if (digits) {
+        if (word.size() > 2) return false;
+        method.windowBits = static_cast<unsigned>(std::stoul(word));
+        if (method.windowBits < low || method.windowBits > high) return false;
+        if (second == std::string::npos) return true;
+        word = rest.substr(second + 1);
+    } else if (second != std::string::npos) {
         return false;
-    method.windowBits = static_cast<unsigned>(std::stoul(bits));
-    return method.windowBits >= low && method.windowBits <= high;
+    }
+    if (word == "best")
+        method.level = EncoderLevel::Best;
+    else if (word != "fast")
+        return false;
+    return true;
 }
 
 } // namespace zvpack

@@ -256,7 +256,7 @@ class Layout {
             files.push_back(f);
         }
         const std::size_t last = files.size();
-        const CabMethod method{folder.compression, folder.windowBits};
+        const CabMethod method{folder.compression, folder.windowBits, folder.level};
         const std::uint16_t word = folder.typeWord ? *folder.typeWord : method.TypeWord();
         // One encoder runs through each folder, across the cabinets it spans; a folder that a cabinet
         // break starts anew (the decoder resets there) starts a new encoder.

@@ -28,7 +28,8 @@ struct CabFileSpec {
 
 struct CabFolderSpec {
     CabCompression compression = CabCompression::Mszip;
-    unsigned windowBits = 21; // LZX and Quantum: 2^windowBits bytes of window
+    unsigned windowBits = 21;                // LZX and Quantum: 2^windowBits bytes of window
+    EncoderLevel level = EncoderLevel::Fast; // LZX and Quantum: search effort
     // When set, this word is written as the folder's compression type instead of the method's own
     // (0 or 1); the blocks are still encoded with `compression`. For faults such as unknown methods.
     std::optional<std::uint16_t> typeWord;

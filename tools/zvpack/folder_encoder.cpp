@@ -23,9 +23,9 @@ std::unique_ptr<FolderEncoder> MakeFolderEncoder(const CabMethod& method, int ms
     case CabCompression::Mszip:
         return MakeMszipEncoder(mszipLevel);
     case CabCompression::Quantum:
-        return MakeQuantumEncoder(method.windowBits);
+        return MakeQuantumEncoder(method.windowBits, method.level);
     case CabCompression::Lzx:
-        return MakeLzxEncoder(method.windowBits);
+        return MakeLzxEncoder(method.windowBits, method.level);
     }
     return nullptr;
 }

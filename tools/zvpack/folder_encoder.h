@@ -26,13 +26,14 @@ class FolderEncoder {
 };
 
 // LZX with a window of 2^windowBits bytes (15..21); in lzx_encoder.cpp.
-std::unique_ptr<FolderEncoder> MakeLzxEncoder(unsigned windowBits);
+std::unique_ptr<FolderEncoder> MakeLzxEncoder(unsigned windowBits, EncoderLevel level = EncoderLevel::Fast);
 // Quantum with a window of 2^windowBits bytes (10..21); in quantum_encoder.cpp.
-std::unique_ptr<FolderEncoder> MakeQuantumEncoder(unsigned windowBits);
+std::unique_ptr<FolderEncoder> MakeQuantumEncoder(unsigned windowBits,
+                                                  EncoderLevel level = EncoderLevel::Fast);
 // MSZIP at zlib level 1..9; in mszip_encoder.cpp.
 std::unique_ptr<FolderEncoder> MakeMszipEncoder(int level);
 // The encoder of a method: stored blocks, MSZIP at `mszipLevel`, or LZX or Quantum with the method's
-// window. Null when the window size is outside the method's range.
+// window and level. Null when the window size is outside the method's range.
 std::unique_ptr<FolderEncoder> MakeFolderEncoder(const CabMethod& method, int mszipLevel);
 
 } // namespace zvpack

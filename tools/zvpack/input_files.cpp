@@ -110,6 +110,7 @@ bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, co
     for (CabFolderSpec& folder : folders) {
         folder.compression = method.compression;
         folder.windowBits = method.windowBits;
+        folder.level = method.level;
     }
     CabinetSet set;
     std::string error;

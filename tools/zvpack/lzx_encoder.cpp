@@ -1,10 +1,13 @@
 // LZX encoder. Each frame (one data block of the folder) becomes one LZX block:
 //   1. E8 translation of the frame, when the folder's first frame looked like x86 code;
-//   2. matches at every position from the binary-tree finder (skipping inside very long ones);
-//   3. a near-optimal parse: shortest path over the frame's positions, with literals, repeated-offset
-//      matches (R0-R2 tracked along each path) and explicit matches of every usable length, priced
-//      first with the previous frame's code lengths and then again with the first pass's own;
-//   4. trees built from the final parse, the block written verbatim or aligned-offset, whichever is
+//   2. the parse. Best level: matches at every position from the binary-tree finder (skipping inside
+//      very long ones), then a near-optimal parse: shortest path over the frame's positions, with
+//      literals, repeated-offset matches (R0-R2 tracked along each path) and explicit matches of every
+//      usable length, priced first with the previous frame's code lengths and then again with the first
+//      pass's own. Fast level (several times faster, about a tenth larger): a greedy parse with one step
+//      of lazy evaluation over the longest repeated-offset and hash-chain matches, priced with the
+//      previous frame's code lengths;
+//   3. trees built from the final parse, the block written verbatim or aligned-offset, whichever is
 //      smaller, or uncompressed when neither beats the raw bytes.
 // Matches never cross the frame end, and each frame's bit stream ends on a 16-bit word, as the
 // decoder starts every frame afresh.
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "folder_encoder.h"
 #include "lzx_format.h"
@@ -69,10 +73,18 @@ void TranslateE8(std::uint8_t* data, std::size_t size, std::uint32_t position,
 
 namespace {
 
-// Search effort: tree nodes visited per position, and the match length at which a match is taken
-// without looking at the positions it covers.
-constexpr unsigned kSearchDepth = 32;
-constexpr unsigned kNiceLength = 96;
+// Search effort of a level. The best level finds matches at every position with the tree finder
+// (`depth` nodes per search; a match of `nice` bytes is taken without looking at the positions it
+// covers) and parses twice; the fast level parses greedily with one step of lazy evaluation, searching
+// hash chains (`depth` links, ending at a match of `nice` bytes) only where the parse stands.
+struct Effort {
+    bool lazy;
+    unsigned depth;
+    unsigned nice;
+};
+constexpr Effort kBestEffort{false, 32, 96};
+constexpr Effort kFastEffort{true, 16, 32};
+
 // Prices of symbols absent from the previous trees: rarer than anything coded.
 constexpr std::uint32_t kUnseenMainCost = 14;
 constexpr std::uint32_t kUnseenLengthCost = 12;
@@ -199,9 +211,13 @@ std::uint32_t MatchCost(const Costs& c, unsigned slot, unsigned length) {
 
 class Encoder final : public FolderEncoder {
   public:
-    explicit Encoder(unsigned windowBits)
-        : slots_(SlotCount(windowBits)), mainSymbols_(kNumChars + slots_ * kLengthHeaders),
-          finder_(windowBits, kSearchDepth, kNiceLength) {
+    Encoder(unsigned windowBits, const Effort& effort)
+        : effort_(effort), slots_(SlotCount(windowBits)), mainSymbols_(kNumChars + slots_ * kLengthHeaders),
+          history_(windowBits) {
+        if (effort_.lazy)
+            chain_.emplace(history_, windowBits, effort_.depth, effort_.nice);
+        else
+            tree_.emplace(history_, windowBits, effort_.depth, effort_.nice);
         // First frame's first pass: literals at 8 bits, matches dearer with the slot.
         for (unsigned s = 0; s < kMaxMainSymbols; ++s)
             costs_.main[s] = s < kNumChars ? 8 : 9 + (s - kNumChars) / kLengthHeaders / 4;
@@ -214,6 +230,7 @@ class Encoder final : public FolderEncoder {
   private:
     void FindMatches(std::uint32_t n, bool last);
     void Parse(const std::uint8_t* cur, std::uint32_t n, const Costs& costs);
+    void ParseLazy(const std::uint8_t* cur, std::uint32_t n, const Costs& costs);
     void Count(const std::uint8_t* cur, Freqs& freqs) const;
     void BuildLengths(const Freqs& freqs, Lengths& lens) const;
     void SetCosts(const Lengths& lens, Costs& costs) const;
@@ -221,9 +238,12 @@ class Encoder final : public FolderEncoder {
                            std::uint32_t n);
     void WriteSymbols(BitWriter& out, const std::uint8_t* cur, const Lengths& lens, bool aligned) const;
 
+    Effort effort_;
     unsigned slots_;
     unsigned mainSymbols_;
-    MatchFinder finder_;
+    FolderHistory history_;
+    std::optional<TreeFinder> tree_;   // best level
+    std::optional<ChainFinder> chain_; // fast level
     std::uint64_t folderPos_ = 0;
     std::uint32_t frames_ = 0;
     bool finished_ = false;
@@ -240,33 +260,34 @@ class Encoder final : public FolderEncoder {
     std::vector<std::uint64_t> deferred_; // positions of the frame's tail, inserted with the next frame
     std::vector<Node> nodes_;
     std::vector<Step> steps_;
+    std::uint32_t endReps_[3] = {}; // the repeated offsets after steps_
 };
 
 void Encoder::FindMatches(std::uint32_t n, bool last) {
     // The previous frame's tail goes into the trees now that the bytes after it are known.
     const std::uint64_t end = folderPos_ + n;
     for (std::uint64_t pos : deferred_)
-        finder_.Skip(pos, static_cast<unsigned>(std::min<std::uint64_t>(kMaxMatch, end - pos)));
+        tree_->Skip(pos, static_cast<unsigned>(std::min<std::uint64_t>(kMaxMatch, end - pos)));
     deferred_.clear();
 
     matches_.clear();
     matchBegin_.resize(n + 1);
-    Match found[MatchFinder::kMaxResults];
+    Match found[TreeFinder::kMaxResults];
     std::uint32_t skip = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         matchBegin_[i] = static_cast<std::uint32_t>(matches_.size());
         const unsigned maxLength = std::min(kMaxMatch, n - i);
-        const bool defer = !last && maxLength < kNiceLength;
+        const bool defer = !last && maxLength < effort_.nice;
         if (defer) deferred_.push_back(folderPos_ + i);
         if (skip) {
             --skip;
-            if (!defer) finder_.Skip(folderPos_ + i, maxLength);
+            if (!defer) tree_->Skip(folderPos_ + i, maxLength);
             continue;
         }
-        const unsigned count = defer ? finder_.Peek(folderPos_ + i, maxLength, found)
-                                     : finder_.Find(folderPos_ + i, maxLength, found);
+        const unsigned count = defer ? tree_->Peek(folderPos_ + i, maxLength, found)
+                                     : tree_->Find(folderPos_ + i, maxLength, found);
         matches_.insert(matches_.end(), found, found + count);
-        if (count && found[count - 1].length >= kNiceLength) skip = found[count - 1].length - 1;
+        if (count && found[count - 1].length >= effort_.nice) skip = found[count - 1].length - 1;
     }
     matchBegin_[n] = static_cast<std::uint32_t>(matches_.size());
 }
@@ -301,7 +322,7 @@ void Encoder::Parse(const std::uint8_t* cur, std::uint32_t n, const Costs& c) {
             // R1 and R2 swap places with R0.
             const std::uint32_t r0 = r, r1 = k == 1 ? at.reps[0] : at.reps[1],
                                 r2 = k == 2 ? at.reps[0] : at.reps[2];
-            for (unsigned l = len >= kNiceLength ? len : kMinMatch; l <= len; ++l)
+            for (unsigned l = len >= effort_.nice ? len : kMinMatch; l <= len; ++l)
                 relax(l, base + MatchCost(c, k, l), static_cast<Kind>(kRep0 + k), r, r0, r1, r2);
         }
         unsigned done = kMinMatch;
@@ -322,6 +343,79 @@ void Encoder::Parse(const std::uint8_t* cur, std::uint32_t n, const Costs& c) {
     for (std::uint32_t j = n; j > 0; j -= nodes_[j].length)
         steps_.push_back({nodes_[j].offset, nodes_[j].length, nodes_[j].kind});
     std::reverse(steps_.begin(), steps_.end());
+    std::copy(std::begin(nodes_[n].reps), std::end(nodes_[n].reps), endReps_);
+}
+
+void Encoder::ParseLazy(const std::uint8_t* cur, std::uint32_t n, const Costs& c) {
+    steps_.clear();
+    std::uint32_t reps[3] = {reps_[0], reps_[1], reps_[2]};
+    // The best step at position i among the longest match at each repeated offset and the longest
+    // explicit match: the one that saves the most bits over sending its bytes as literals, priced with
+    // the previous frame's trees.
+    struct Choice {
+        Step step{0, 1, kLiteral};
+        std::int32_t saving = 0;
+    };
+    auto choose = [&](std::uint32_t i) {
+        Choice best;
+        const unsigned maxLength = std::min(kMaxMatch, n - i);
+        if (maxLength < kMinMatch) return best;
+        const std::uint64_t history = folderPos_ + i;
+        std::int32_t literals[kMaxMatch + 1];
+        literals[0] = 0;
+        unsigned priced = 0;
+        auto saving = [&](unsigned length, std::uint32_t cost) {
+            for (; priced < length; ++priced)
+                literals[priced + 1] = literals[priced] + static_cast<std::int32_t>(c.main[cur[i + priced]]);
+            return literals[length] - static_cast<std::int32_t>(cost);
+        };
+        for (unsigned k = 0; k < 3; ++k) {
+            const std::uint32_t r = reps[k];
+            if (r > history) continue;
+            const std::uint8_t* m = cur + i - static_cast<std::ptrdiff_t>(r);
+            if (m[0] != cur[i] || m[1] != cur[i + 1]) continue;
+            unsigned len = 2;
+            while (len < maxLength && m[len] == cur[i + len])
+                ++len;
+            const std::int32_t v = saving(len, MatchCost(c, k, len));
+            if (v > best.saving)
+                best = {{r, static_cast<std::uint16_t>(len), static_cast<std::uint8_t>(kRep0 + k)}, v};
+            if (len >= effort_.nice) return best;
+        }
+        const Match m = chain_->Find(history, maxLength);
+        if (m.length) {
+            const unsigned slot = SlotOf(m.offset + 2);
+            const std::int32_t v = saving(m.length, ExtraBits(slot) + MatchCost(c, slot, m.length));
+            if (v > best.saving) best = {{m.offset, static_cast<std::uint16_t>(m.length), kExplicit}, v};
+        }
+        return best;
+    };
+    Choice here = choose(0);
+    for (std::uint32_t i = 0; i < n;) {
+        if (here.step.kind != kLiteral && here.step.length < effort_.nice && i + 1 < n) {
+            // One step of lazy evaluation: a literal and a better step one byte on.
+            const Choice next = choose(i + 1);
+            if (next.saving > here.saving) {
+                steps_.push_back({0, 1, kLiteral});
+                ++i;
+                here = next;
+                continue;
+            }
+        }
+        const Step s = here.step;
+        steps_.push_back(s);
+        if (s.kind == kExplicit) {
+            reps[2] = reps[1];
+            reps[1] = reps[0];
+            reps[0] = s.offset;
+        } else if (s.kind != kLiteral) {
+            std::swap(reps[0], reps[s.kind - kRep0]);
+        }
+        i += s.length;
+        if (i < n) here = choose(i);
+    }
+    chain_->InsertUpTo(folderPos_ + n);
+    std::copy(std::begin(reps), std::end(reps), endReps_);
 }
 
 void Encoder::Count(const std::uint8_t* cur, Freqs& f) const {
@@ -437,20 +531,26 @@ bool Encoder::EncodeBlock(const std::uint8_t* data, std::size_t size, bool last,
     if (first && LooksLikeX86(frame_.data(), n)) translationSize_ = kE8TranslationSize;
     if (translationSize_ && frames_ < kE8FrameLimit)
         TranslateE8(frame_.data(), n, static_cast<std::uint32_t>(folderPos_), translationSize_);
-    finder_.Append(frame_.data(), n);
-    const std::uint8_t* cur = finder_.At(folderPos_);
+    history_.Append(frame_.data(), n);
+    const std::uint8_t* cur = history_.At(folderPos_);
 
-    FindMatches(n, last);
     Freqs freqs;
     Lengths lens;
-    Parse(cur, n, costs_);
-    Count(cur, freqs);
-    BuildLengths(freqs, lens);
-    Costs costs;
-    SetCosts(lens, costs);
-    Parse(cur, n, costs);
-    Count(cur, freqs);
-    BuildLengths(freqs, lens);
+    if (effort_.lazy) {
+        ParseLazy(cur, n, costs_);
+        Count(cur, freqs);
+        BuildLengths(freqs, lens);
+    } else {
+        FindMatches(n, last);
+        Parse(cur, n, costs_);
+        Count(cur, freqs);
+        BuildLengths(freqs, lens);
+        Costs costs;
+        SetCosts(lens, costs);
+        Parse(cur, n, costs);
+        Count(cur, freqs);
+        BuildLengths(freqs, lens);
+    }
     SetCosts(lens, costs_);
 
     // Sizes in bits of the two compressed block types.
@@ -502,7 +602,7 @@ bool Encoder::EncodeBlock(const std::uint8_t* data, std::size_t size, bool last,
         out.Align();
         std::copy(std::begin(lens.main), std::end(lens.main), mainLens_);
         std::copy(std::begin(lens.length), std::end(lens.length), lengthLens_);
-        std::copy(std::begin(nodes_[n].reps), std::end(nodes_[n].reps), reps_);
+        std::copy(std::begin(endReps_), std::end(endReps_), reps_);
     }
     if (payload.size() > kMaxPayload) {
         error = "LZX: a frame's payload grew past the reader's buffer";
@@ -517,9 +617,10 @@ bool Encoder::EncodeBlock(const std::uint8_t* data, std::size_t size, bool last,
 
 } // namespace lzx
 
-std::unique_ptr<FolderEncoder> MakeLzxEncoder(unsigned windowBits) {
+std::unique_ptr<FolderEncoder> MakeLzxEncoder(unsigned windowBits, EncoderLevel level) {
     if (windowBits < lzx::kMinWindowBits || windowBits > lzx::kMaxWindowBits) return nullptr;
-    return std::make_unique<lzx::Encoder>(windowBits);
+    return std::make_unique<lzx::Encoder>(windowBits,
+                                          level == EncoderLevel::Best ? lzx::kBestEffort : lzx::kFastEffort);
 }
 
 } // namespace zvpack

@@ -1,4 +1,4 @@
-// Binary-tree match finder. Each hash bucket is a binary search tree of earlier positions ordered by
+// Match finders. Tree finder: each hash bucket is a binary search tree of earlier positions ordered by
 // the bytes that follow them; a search walks it from the root while it re-links the tree so that the
 // new position becomes the root. `smallerLen` and `largerLen` are the bytes known to agree with the
 // nearest smaller and larger nodes seen, so comparisons resume where they left off.
@@ -11,32 +11,35 @@
 
 namespace zvpack::lzx {
 
-MatchFinder::MatchFinder(unsigned windowBits, unsigned depth, unsigned niceLength)
-    : windowMask_((1u << windowBits) - 1), maxOffset_((1u << windowBits) - 3), depth_(depth),
-      nice_(niceLength), head_(std::size_t{1} << kHashBits, 0), tree_(std::size_t{2} << windowBits, 0),
-      // Two windows and a frame: history is slid down only once per window of input.
-      capacity_((std::size_t{2} << windowBits) + kFrameSize) {
-    buf_.reserve(capacity_);
+namespace {
+
+// Positions in the trees and chains are folder positions plus this bias, so that 0 (an empty link) lies
+// further back than any offset allowed.
+constexpr std::uint32_t kBias = 1u << 22;
+
+std::uint32_t Hash3(const std::uint8_t* p, unsigned bits) {
+    return ((p[0] | p[1] << 8 | p[2] << 16) * 2654435761u) >> (32 - bits);
 }
 
-void MatchFinder::Append(const std::uint8_t* data, std::size_t size) {
-    if (buf_.size() + size > capacity_) {
-        // A window of history, plus room for positions of the last frame still to be inserted.
-        const std::size_t keep = std::size_t{windowMask_} + 1 + kMaxMatch;
-        const std::size_t drop = buf_.size() - keep;
-        std::memmove(buf_.data(), buf_.data() + drop, keep);
-        buf_.resize(keep);
-        bufStart_ += drop;
-    }
-    buf_.insert(buf_.end(), data, data + size);
+std::uint32_t Hash4(const std::uint8_t* p, unsigned bits) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return (v * 2654435761u) >> (32 - bits);
 }
+
+} // namespace
+
+TreeFinder::TreeFinder(const FolderHistory& history, unsigned windowBits, unsigned depth, unsigned niceLength)
+    : history_(history), windowMask_((1u << windowBits) - 1), maxOffset_((1u << windowBits) - 3),
+      depth_(depth), nice_(niceLength), head_(std::size_t{1} << kHashBits, 0),
+      tree_(std::size_t{2} << windowBits, 0) {}
 
 template <bool kReport, bool kInsert>
-unsigned MatchFinder::Search(std::uint64_t folderPos, unsigned maxLength, Match* out) {
+unsigned TreeFinder::Search(std::uint64_t folderPos, unsigned maxLength, Match* out) {
     if (maxLength < 3) return 0;
-    const std::uint8_t* cur = At(folderPos);
+    const std::uint8_t* cur = history_.At(folderPos);
     const auto pos = static_cast<std::uint32_t>(folderPos + kBias);
-    const std::uint32_t hash = ((cur[0] | cur[1] << 8 | cur[2] << 16) * 2654435761u) >> (32 - kHashBits);
+    const std::uint32_t hash = Hash3(cur, kHashBits);
     std::uint32_t candidate = head_[hash];
     if (kInsert) head_[hash] = pos;
 
@@ -84,8 +87,55 @@ unsigned MatchFinder::Search(std::uint64_t folderPos, unsigned maxLength, Match*
     return found;
 }
 
-template unsigned MatchFinder::Search<true, true>(std::uint64_t, unsigned, Match*);
-template unsigned MatchFinder::Search<false, true>(std::uint64_t, unsigned, Match*);
-template unsigned MatchFinder::Search<true, false>(std::uint64_t, unsigned, Match*);
+template unsigned TreeFinder::Search<true, true>(std::uint64_t, unsigned, Match*);
+template unsigned TreeFinder::Search<false, true>(std::uint64_t, unsigned, Match*);
+template unsigned TreeFinder::Search<true, false>(std::uint64_t, unsigned, Match*);
+
+ChainFinder::ChainFinder(const FolderHistory& history, unsigned windowBits, unsigned depth,
+                         unsigned niceLength)
+    : history_(history), windowMask_((1u << windowBits) - 1), maxOffset_((1u << windowBits) - 3),
+      depth_(depth), nice_(niceLength), head_(std::size_t{1} << kHashBits, 0),
+      prev_(std::size_t{1} << windowBits, 0) {}
+
+void ChainFinder::InsertUpTo(std::uint64_t pos) {
+    const std::uint64_t end = std::min(pos, history_.End() - std::min<std::uint64_t>(history_.End(), 3));
+    for (; inserted_ < end; ++inserted_) {
+        std::uint32_t& head = head_[Hash4(history_.At(inserted_), kHashBits)];
+        const auto biased = static_cast<std::uint32_t>(inserted_ + kBias);
+        prev_[biased & windowMask_] = head;
+        head = biased;
+    }
+}
+
+Match ChainFinder::Find(std::uint64_t folderPos, unsigned maxLength) {
+    InsertUpTo(folderPos);
+    Match best{0, 0};
+    const std::uint8_t* cur = history_.At(folderPos);
+    const auto pos = static_cast<std::uint32_t>(folderPos + kBias);
+    const unsigned nice = std::min(nice_, maxLength);
+    unsigned bestLen = 2;
+    if (maxLength < 4) return best;
+    std::uint32_t candidate = head_[Hash4(cur, kHashBits)];
+    for (unsigned steps = depth_; steps != 0; --steps) {
+        const std::uint32_t offset = pos - candidate;
+        if (offset > maxOffset_) break;
+        const std::uint8_t* match = cur - offset;
+        // Only a candidate that agrees at the current best length can beat it.
+        if (match[bestLen] == cur[bestLen] && match[0] == cur[0] && match[1] == cur[1]) {
+            unsigned len = 2;
+            while (len < maxLength && match[len] == cur[len])
+                ++len;
+            if (len > bestLen) {
+                bestLen = len;
+                best = {len, offset};
+                if (len >= nice) break;
+                // A good match found: look only a little further for a better one.
+                if (len >= nice / 2 && steps > depth_ / 4) steps = depth_ / 4 + 1;
+            }
+        }
+        candidate = prev_[candidate & windowMask_];
+    }
+    return best;
+}
 
 } // namespace zvpack::lzx

@@ -1,10 +1,16 @@
-// Match finder for the LZX encoder: binary trees over 3-byte hashes in a window of 2^windowBits
-// bytes. Each search also inserts the position, so every position of the folder is searched or
-// skipped once, in order. Positions count bytes from the folder start.
+// Match finders for the LZX encoder, over the history of one folder. Positions count bytes from the
+// folder start.
+//   TreeFinder: binary trees over 3-byte hashes; each search also inserts the position, so every
+//     position of the folder is searched or skipped once, in order. It reports a match of every
+//     length it finds, for the near-optimal parse of the best level.
+//   ChainFinder: hash chains over 4-byte hashes; inserting is cheap, so only the positions a greedy
+//     parse asks about are searched. It reports the longest match, for the fast level.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "folder_history.h"
 
 namespace zvpack::lzx {
 
@@ -13,15 +19,10 @@ struct Match {
     std::uint32_t offset;
 };
 
-class MatchFinder {
+class TreeFinder {
   public:
     // Searches follow at most `depth` tree nodes and stop at a match of `niceLength` bytes.
-    MatchFinder(unsigned windowBits, unsigned depth, unsigned niceLength);
-
-    // Adds the next bytes of the folder to the history.
-    void Append(const std::uint8_t* data, std::size_t size);
-    // The byte at a folder position still held (the last window's worth, and all appended since).
-    const std::uint8_t* At(std::uint64_t pos) const { return buf_.data() + (pos - bufStart_); }
+    TreeFinder(const FolderHistory& history, unsigned windowBits, unsigned depth, unsigned niceLength);
 
     // Matches of 3 to maxLength bytes at `pos` with offsets up to window size - 3, each longer than
     // the one before, into `out` (room for kMaxResults); returns their count.
@@ -44,19 +45,42 @@ class MatchFinder {
     // 2^17 buckets: 2^20 measured no faster on binaries or source over several runs (one early run
     // suggested otherwise), for 3.5 MiB more table.
     static constexpr unsigned kHashBits = 17;
-    // Tree positions are folder positions plus this bias, so that 0 (an empty link) lies further back
-    // than any offset allowed.
-    static constexpr std::uint32_t kBias = 1u << 22;
 
+    const FolderHistory& history_;
     std::uint32_t windowMask_;
     std::uint32_t maxOffset_;
     unsigned depth_;
     unsigned nice_;
     std::vector<std::uint32_t> head_; // hash -> latest biased position
     std::vector<std::uint32_t> tree_; // biased position & windowMask_ -> (smaller, larger) child pair
-    std::vector<std::uint8_t> buf_;   // history: folder bytes from bufStart_ on
-    std::uint64_t bufStart_ = 0;
-    std::size_t capacity_;
+};
+
+class ChainFinder {
+  public:
+    // Searches follow at most `depth` links and stop at a match of `niceLength` bytes.
+    ChainFinder(const FolderHistory& history, unsigned windowBits, unsigned depth, unsigned niceLength);
+
+    // Enters the positions before `pos` into the chains, as far as their four bytes are known.
+    void InsertUpTo(std::uint64_t pos);
+    // The longest match of up to maxLength bytes at `pos` that the chain of its first four bytes holds
+    // (entering the positions before it first), with an offset up to window size - 3 and, among equals,
+    // the nearest; length 0 when there is none. Once a match of half `niceLength` is found, the search
+    // follows only a quarter of `depth` more links.
+    Match Find(std::uint64_t pos, unsigned maxLength);
+
+  private:
+    // 2^20 buckets: fewer chain steps spent on other 4-byte strings; 2^16 and 2^18 were slower and
+    // packed larger on the mixed corpus, 2^22 no better.
+    static constexpr unsigned kHashBits = 20;
+
+    const FolderHistory& history_;
+    std::uint32_t windowMask_;
+    std::uint32_t maxOffset_;
+    unsigned depth_;
+    unsigned nice_;
+    std::vector<std::uint32_t> head_; // hash -> latest biased position
+    std::vector<std::uint32_t> prev_; // biased position & windowMask_ -> the one before in its chain
+    std::uint64_t inserted_ = 0;      // positions before this one are in the chains
 };
 
 } // namespace zvpack::lzx
