@@ -12,32 +12,11 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-table="" case_name="" stub="" uidriver="" zvpack="" template="" work="" artifacts="" fixtures_bin=""
-while [ $# -gt 0 ]; do
-  case $1 in
-    --table) table=$2 ;;
-    --case) case_name=$2 ;;
-    --stub) stub=$2 ;;
-    --uidriver) uidriver=$2 ;;
-    --zvpack) zvpack=$2 ;;
-    --template) template=$2 ;;
-    --work) work=$2 ;;
-    --artifacts) artifacts=$2 ;;
-    --fixtures-bin) fixtures_bin=$2 ;;
-    *) echo "run-wizard-case: unknown option $1" >&2; exit 2 ;;
-  esac
-  shift 2 || { echo "run-wizard-case: $1 needs a value" >&2; exit 2; }
-done
-for f in "$stub" "$uidriver" "$zvpack"; do
-  if [ -z "$f" ] || [ ! -f "$f" ]; then echo "SKIP $case_name: '$f' is not built"; exit 77; fi
-done
-template=${template:-$root/build/wine-template}
-work=${work:-$(mktemp -d)}
-artifacts=${artifacts:-$root/build/host/artifacts/screenshots}
-mkdir -p "$artifacts" "$work"
 # shellcheck source=../../scripts/wine-env.sh
-source "$root/scripts/wine-env.sh"
+source "$here/../../scripts/wine-env.sh"
+e2e_case_options run-wizard-case "$@"
+e2e_require "$stub" "$uidriver" "$zvpack"
+mkdir -p "$work"
 
 fail() {
   echo "FAIL $case_name: $*"
