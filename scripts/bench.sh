@@ -143,3 +143,6 @@ awk -v b="$bytes" -v l="$lzx" -v g="$gzip9" -v x="$xz6" -v t="$enc_times" 'BEGIN
   printf "gzip -9, one tar      %10d bytes  %5.1f%%  (lzx:21 is %.1f%% smaller)\n", g, 100 * g / b, 100 * (g - l) / g
   printf "xz -6, one tar        %10d bytes  %5.1f%%  (lzx:21 is %.1f%% larger)\n", x, 100 * x / b, 100 * (l - x) / x
   printf "lzx:21 encoder        %.1f MB/s wall (%.1f s), %.1f MB/s CPU (%.1f s)\n", b / s[1] / 1e6, s[1], b / (s[2] + s[3]) / 1e6, s[2] + s[3] }'
+
+# The wizard's start under Wine against a trivial dialog program.
+"$(dirname "$0")/bench-wizard-start.sh" "$work/wizard-start"

@@ -3,7 +3,7 @@
 
   side.bmp     side image of the welcome and finish pages: 164 x 314, 24 bits, no colour table
   header.bmp   header image of the wizard frame: 180 x 75, 8 bits, full 256-entry colour table
-  package.ico  program icon: 16 x 16 and 32 x 32, each with 16 and 256 colours
+  package.ico  program icon: 16 x 16 and 32 x 32, each with 16 colours and with 8 bits per pixel
 
 The motif is an open package (an isometric box) with its lid lifted and small squares, the files,
 rising out of it, on an indigo-to-teal ground. Plain Python with no imaging library: the images are
@@ -172,6 +172,8 @@ def write_bmp(path, info, bits):
         f.write(info + bits)
 
 
+ICON_COLOURS = 16  # entries of the 8-bit icons' colour tables
+
 VGA16 = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
          (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
          (255, 0, 255), (0, 255, 255), (255, 255, 255)]
@@ -214,7 +216,9 @@ def icon_image(size, bpp):
                 cache[p] = min(range(16), key=lambda i: sum((palette[i][k] - p[k]) ** 2 for k in range(3)))
             return cache[p]
     else:
-        palette, nearest = quantise([p for row in c.px for p in row], 256)
+        # 8 bits per pixel with a short colour table: the icons use few colours, and the stub's
+        # size counts every table byte.
+        palette, nearest = quantise([p for row in c.px for p in row], ICON_COLOURS)
     stride = ((size * bpp + 31) // 32) * 4
     rows = []
     for y in range(size - 1, -1, -1):
@@ -234,10 +238,11 @@ def icon_image(size, bpp):
                 bits |= 1 << (mstride * 8 - 1 - x)
         and_rows.append(bits.to_bytes(mstride, 'big'))
     andmask = b''.join(and_rows)
-    colours = 1 << bpp
+    colours = 16 if bpp == 4 else ICON_COLOURS
     table = b''.join(bytes((b, g, r, 0)) for r, g, b in palette[:colours])
-    info = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, bpp, 0, len(xor) + len(andmask), 0, 0, 0, 0)
-    return info + table + xor + andmask, colours
+    used = 0 if bpp == 4 else colours
+    info = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, bpp, 0, len(xor) + len(andmask), 0, 0, used, 0)
+    return info + table + xor + andmask, 1 << bpp
 
 
 def write_ico(path, images):

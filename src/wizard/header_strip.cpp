@@ -9,12 +9,17 @@ namespace {
 HFONT gHeaderTitleFont;
 int gHeaderTitleLineHeight; // L: the title's line height in pixels
 
-constexpr int kHeaderTextSize = 1023; // a title or subtitle: at most 1022 characters used
-constexpr int kBrandTextSize = 50;    // at most 49 characters
-constexpr BYTE kSwissFamily = 0x20;   // FF_SWISS, default pitch
+constexpr int kHeaderTextLimit = 1022; // characters of a title or subtitle that are drawn
+constexpr int kBrandTextSize = 50;     // at most 49 characters
+constexpr BYTE kSwissFamily = 0x20;    // FF_SWISS, default pitch
 constexpr LONG kBoldWeight = 700;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+int HeaderTextLength(const char* text) {
+    const int n = lstrlenA(text);
+    return n < kHeaderTextLimit ? n : kHeaderTextLimit;
+}
 
 // The top edge of a frame control in client coordinates.
 int ControlTop(HWND frame, int id) {
@@ -96,7 +101,11 @@ void PaintHeaderStrip(HWND frame, FrameState* state) {
     const COLORREF oldBack = SetBkColor(dc, kWhite);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
 
-    RECT offsets = {14, 28, 7, 0}; // X14, Y28, X7 in dialog units
+    RECT offsets; // X14, Y28, X7 in dialog units
+    offsets.left = 14;
+    offsets.top = 28;
+    offsets.right = 7;
+    offsets.bottom = 0;
     MapDialogRect(frame, &offsets);
     const int x14 = offsets.left, y28 = offsets.top, x7 = offsets.right;
     RECT client;
@@ -114,19 +123,16 @@ void PaintHeaderStrip(HWND frame, FrameState* state) {
     if (!gHeaderTitleFont) CreateHeaderTitleFont(frame, dc);
 
     const PageEntry& entry = CurrentSlot(state)->Entry;
-    char text[kHeaderTextSize];
     if (entry.Title) {
-        lstrcpynA(text, entry.Title, sizeof text);
         HGDIOBJ old = SelectObject(dc, gHeaderTitleFont);
-        TextOutA(dc, x14, x7, text, lstrlenA(text));
+        TextOutA(dc, x14, x7, entry.Title, HeaderTextLength(entry.Title));
         SelectObject(dc, old);
     }
     if (entry.Subtitle) {
-        lstrcpynA(text, entry.Subtitle, sizeof text);
         SetTextColor(dc, kBlack);
         HGDIOBJ old = SelectObject(dc, DialogFont(frame));
         RECT box = {y28, x7 + gHeaderTitleLineHeight, imageLeft - x7 + 20, stripHeight};
-        DrawTextA(dc, text, -1, &box, DT_WORDBREAK | DT_NOCLIP);
+        DrawTextA(dc, entry.Subtitle, HeaderTextLength(entry.Subtitle), &box, DT_WORDBREAK | DT_NOCLIP);
         SelectObject(dc, old);
     }
     SetTextColor(dc, oldText);

@@ -29,12 +29,11 @@ int RunWizard(const WizardPage* pages, int count) {
     PageEntry entries[kMaxWizardPages] = {};
     for (int i = 0; i < count; ++i)
         BuildPageEntry(&entries[i], pages[i].Dialog, RoutineOf(pages[i].Dialog), pages[i].Style);
-    HBITMAP header = static_cast<HBITMAP>(
-        LoadImageA(gRunState.Module, MAKEINTRESOURCEA(IDB_HEADER_IMAGE), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    WizardDescription description{gRunState.Module, static_cast<std::uint32_t>(count),
-                                  entries,          0,
-                                  FrameRoutine,     header,
-                                  PaletteFromBitmap(IDB_HEADER_IMAGE)};
+    HBITMAP header = static_cast<HBITMAP>(LoadImageA(gRunState.Module, MAKEINTRESOURCEA(IDB_HEADER_IMAGE),
+                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    WizardDescription description{
+        gRunState.Module, static_cast<std::uint32_t>(count),  entries, 0, FrameRoutine,
+        header,           PaletteFromBitmap(IDB_HEADER_IMAGE)};
     gSideImagePalette = PaletteFromBitmap(IDB_SIDE_IMAGE);
     const std::int32_t result = RunWizard(&description);
     for (int i = 0; i < count; ++i)

@@ -238,8 +238,17 @@ std::int32_t RunWizard(const WizardDescription* description) {
     state->Slots = reinterpret_cast<PageSlot*>(state + 1);
     for (unsigned i = 0; i < description->PageCount; ++i)
         state->Slots[i].Entry = description->Pages[i];
-    zv::PageWindows windows = kPageWindows;
+    // Filled field by field: a constant table of function addresses would cost the stub a data
+    // section of its own.
+    zv::PageWindows windows;
     windows.Context = state;
+    windows.Exists = PageExists;
+    windows.Create = CreatePage;
+    windows.Notify = NotifyPage;
+    windows.Hide = HidePage;
+    windows.Show = ShowPage;
+    windows.DialogOf = PageDialog;
+    windows.DestroyAll = DestroyWindows;
     zv::StartNavigation(&state->Navigation, windows, description->PageCount);
     state->Buttons = zv::InitialButtonStates();
     FrameState** tail = &gFrames;

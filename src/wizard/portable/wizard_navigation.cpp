@@ -5,7 +5,9 @@
 namespace zv {
 
 ButtonStates InitialButtonStates() {
-    return {{true, true}, {true, true}, {false, true}, IDC_FRAME_NEXT};
+    static constexpr ButtonStates kTemplateStates = {
+        {true, true}, {true, true}, {false, true}, IDC_FRAME_NEXT};
+    return kTemplateStates;
 }
 
 void ApplyWizardButtons(ButtonStates* states, unsigned bits) {
