@@ -39,7 +39,7 @@ if [[ "$package $checks" == *'{bin}'* ]] && [ ! -f "$fixtures_bin/zvcmd.exe" ]; 
 fi
 
 # --- the package
-rm -rf "${work:?}/prefix" "$work"/*.exe "$work"/shot-*.bmp "$work/big" "$work"/*.out "$work"/*.err
+rm -rf "${work:?}/prefix" "$work"/*.exe "$work/stub.exe" "$work"/shot-*.bmp "$work/big" "$work"/*.out "$work"/*.err
 pkg="$work/$case_name.exe"
 # {big}: a folder of 1500 small files whose extraction lasts several seconds under Wine (each file is
 # opened, written, dated and closed), for the cases that act while the bar moves.
@@ -52,9 +52,6 @@ fi
 package=${package//\{fixtures\}/$here/fixtures}
 package=${package//\{bin\}/$fixtures_bin}
 package=${package//\{big\}/$work/big}
-eval "set -- $package"
-"$zvpack" build -o "$pkg" --stub "$stub" "$@" >"$work/zvpack.out" 2>&1 || fail "zvpack: $(cat "$work/zvpack.out")"
-
 # Settings of the checks column, made before the run.
 check_items=()
 rest="${checks:-} ;; "
@@ -63,6 +60,20 @@ while [ -n "${checks:-}" ] && [ -n "$rest" ]; do
   rest=${rest#* ;; }
   [ -n "$item" ] && check_items+=("$item")
 done
+# bitmap ID MODE: the package is built on a copy of the stub whose bitmap ID was replaced.
+for item in "${check_items[@]}"; do
+  case $item in
+    bitmap\ *)
+      read -r _ id mode <<<"$item"
+      [ -f "$work/stub.exe" ] || cp "$stub" "$work/stub.exe"
+      python3 "$here/replace-bitmap.py" "$work/stub.exe" "$work/stub.exe" "$id" "$mode" || fail "cannot replace bitmap $id"
+      ;;
+  esac
+done
+[ -f "$work/stub.exe" ] && stub=$work/stub.exe
+eval "set -- $package"
+"$zvpack" build -o "$pkg" --stub "$stub" "$@" >"$work/zvpack.out" 2>&1 || fail "zvpack: $(cat "$work/zvpack.out")"
+
 for item in "${check_items[@]}"; do
   case $item in
     corrupt\ *)
@@ -105,7 +116,7 @@ linux_path() {
 }
 for item in "${check_items[@]}"; do
   case $item in
-    corrupt\ * | env\ *) ;;
+    corrupt\ * | env\ * | bitmap\ *) ;;
     clean)
       left=$(comm -13 <(sort <<<"$temp_before") <(ls -A "$user_temp" | sort) | tr '\n' ' ')
       [ -z "$left" ] || problems+=("left in the temporary folder: $left")
