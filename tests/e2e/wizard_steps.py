@@ -10,7 +10,8 @@ Steps, joined by " ;; ":
   next | back | finish | cancel   press that frame button (fails when it is hidden or disabled)
   key KEY                 a key press to the frame's focused control (uidriver's key names)
   buttons NAME=STATE...   back, next, finish, cancel, help, brand: enabled, disabled or hidden
-  text ID=TEXT            control ID of the shown page or the frame has this text
+  text ID=TEXT            control ID of the shown page or the frame has this text; text D:ID=TEXT:
+                          control ID of page D (shown or hidden)
   caption=TEXT            the frame's caption; caption~REGEX: it matches REGEX
   visited D...            the frame holds exactly these pages' windows (the pages shown so far)
   status~REGEX            the status line (control 125) comes to match REGEX
@@ -233,6 +234,16 @@ class Case:
                 return 'hidden' if not c[1] else ('enabled' if c[0] else 'disabled')
             self.poll(lambda d: all(state(d, n) == v for n, v in want.items()), 10,
                       lambda: 'buttons: want %s, have %s' % (want, self.dump and {n: state(self.dump, n) for n in want}))
+            return
+        m = re.match(r'text (\d+):(\d+)=(.*)$', s)
+        if m:
+            dialog, cid, want = int(m.group(1)), int(m.group(2)), m.group(3)
+
+            def on_page(d):
+                controls = next((p[2] for p in d.pages if p[0] == dialog), {})
+                return controls.get(cid)
+            self.poll(lambda d: on_page(d) and on_page(d)[2] == want, 10,
+                      lambda: 'text %d:%d: want %r, have %r' % (dialog, cid, want, self.dump and on_page(self.dump)))
             return
         m = re.match(r'text (\d+)=(.*)$', s)
         if m:
