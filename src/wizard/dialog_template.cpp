@@ -1,7 +1,7 @@
 #include "dialog_template.h"
 
-#include "language_file.h"
 #include "template_font.h"
+#include "texts.h"
 
 namespace {
 
@@ -43,9 +43,7 @@ bool IsSystemLeadByte(unsigned char c) {
 }
 
 unsigned ReadFontSpecText(unsigned number, char* text, unsigned size) {
-    unsigned n = ReadLanguageText("Fonts", number, text, size);
-    if (!n) n = LoadBuiltinText(number, text, size);
-    return n;
+    return LoadTextOrBuiltin("Fonts", number, number, text, size);
 }
 
 bool ReadFontSpec(unsigned number, zv::FontSpec* spec) {
@@ -83,9 +81,11 @@ HWND CreateDialogFromTemplate(HINSTANCE module, LPCSTR name, HWND parent, DLGPRO
     const DWORD size = SizeofResource(self, found);
     const void* resource = LockResource(LoadResource(self, found));
     if (!resource || !size) return nullptr;
-    HGLOBAL memory = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size + zv::kTemplateSpareBytes);
-    if (!memory) return nullptr;
-    auto* bytes = static_cast<std::uint8_t*>(GlobalLock(memory));
+    // A zero-filled copy with spare room for a longer font block; released once the dialog exists
+    // (the dialog manager keeps no reference to it).
+    auto* bytes = static_cast<std::uint8_t*>(
+        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size + zv::kTemplateSpareBytes));
+    if (!bytes) return nullptr;
     CopyMemory(bytes, resource, size);
     zv::DialogTemplateBuffer buffer{bytes, size, size + zv::kTemplateSpareBytes};
 
@@ -102,7 +102,6 @@ HWND CreateDialogFromTemplate(HINSTANCE module, LPCSTR name, HWND parent, DLGPRO
     }
     HWND window = CreateDialogIndirectParamA(module, reinterpret_cast<LPCDLGTEMPLATEA>(bytes), parent,
                                              procedure, parameter);
-    GlobalUnlock(memory);
-    GlobalFree(memory);
+    HeapFree(GetProcessHeap(), 0, bytes);
     return window;
 }

@@ -1,10 +1,10 @@
 // The finish page: a side-image page with a big bold title and a closing text; Finish is its only
 // button (Back and Next are gone, Cancel is disabled).
 #include "dialog_template.h"
-#include "frame_state.h"
-#include "language_file.h"
+#include "frame_protocol.h"
 #include "resource_ids.h"
 #include "run_state.h"
+#include "texts.h"
 #include "wizard_bitmaps.h"
 #include "wizard_pages.h"
 
@@ -18,7 +18,7 @@ HFONT gBigTitleFont; // in use until the process ends
 void SetFormattedText(HWND page, int id) {
     char format[kPageTextSize];
     if (!ReadLanguageText("Dialog1006", static_cast<unsigned>(id), format, sizeof format))
-        GetDlgItemTextA(page, id, format, sizeof format);
+        GetWindowTextA(GetDlgItem(page, id), format, sizeof format);
     FormatWithTitle(gRunState.ScratchText, kScratchTextSize, format);
     SetDlgItemTextA(page, id, gRunState.ScratchText);
 }
@@ -44,7 +44,7 @@ void SetBigTitleFont(HWND page) {
 
 void OfferFinish(HWND frame) {
     char text[kPageTextSize];
-    ReadTextOrBuiltin("FinishButton", kFinishButtonKey, IDS_FINISH_BUTTON, text, sizeof text);
+    LoadTextOrBuiltin("FinishButton", kFinishButtonKey, IDS_FINISH_BUTTON, text, sizeof text);
     SendMessageA(frame, PSM_SETFINISHTEXTA, 0, reinterpret_cast<LPARAM>(text));
     EnableWindow(GetDlgItem(frame, IDC_FRAME_CANCEL), FALSE);
 }

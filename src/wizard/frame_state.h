@@ -3,12 +3,7 @@
 #pragma once
 #include <windows.h>
 
-#include "wizard_sheet.h"
-
-struct PageSlot {
-    HWND Window; // null until the page's dialog exists, and again once it is destroyed
-    PageEntry Entry;
-};
+#include "frame_protocol.h"
 
 struct FrameState {
     FrameState* Next;
@@ -19,13 +14,14 @@ struct FrameState {
     zv::ButtonStates Buttons;
 };
 
+// The frame list: one frame at a time in this program, kept as a list.
+void AppendFrameState(FrameState* state);
+void UnlinkFrameState(FrameState* state);
+// True while a frame is in the list.
+bool FramesExist();
 // The frame whose window is `frame`, or null.
 FrameState* FindFrameState(HWND frame);
 // The current page's slot, or null before the first activation.
 PageSlot* CurrentSlot(FrameState* state);
 // True when the current page is a side-image page.
 bool OnSideImagePage(FrameState* state);
-
-// The page window procedure of every page: the frame's share of a page's messages, then the page
-// routine.
-INT_PTR CALLBACK PageHostProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

@@ -16,6 +16,11 @@ constexpr LONG kBoldWeight = 700;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
+// The button face's brush: FillRect takes a system colour's number plus one for its brush.
+HBRUSH ButtonFaceBrush() {
+    return reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+}
+
 int HeaderTextLength(const char* text) {
     const int n = lstrlenA(text);
     return n < kHeaderTextLimit ? n : kHeaderTextLimit;
@@ -86,7 +91,7 @@ void DrawHeaderBitmap(HDC dc, const WizardDescription& d, int x, int y, int widt
 void EraseFrameBackground(HWND frame, HDC dc, FrameState* state) {
     RECT client;
     GetClientRect(frame, &client);
-    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    FillRect(dc, &client, ButtonFaceBrush());
     const int separator = OnSideImagePage(state) ? IDC_FRAME_BUTTON_LINE : IDC_FRAME_HEADER_LINE;
     RECT band = client;
     band.bottom = ControlTop(frame, separator);
@@ -154,7 +159,8 @@ void PlaceBrandControl(HWND frame) {
     DeleteObject(font);
     ReleaseDC(frame, dc);
     const int top = ControlTop(frame, IDC_FRAME_BUTTON_LINE);
-    MoveWindow(brand, 0, top - 2 - extent.cy / 2, extent.cx + 5, extent.cy + 2, FALSE);
+    SetWindowPos(brand, nullptr, 0, top - 2 - extent.cy / 2, extent.cx + 5, extent.cy + 2,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
 }
 
 void DrawBrandControl(HWND frame, const DRAWITEMSTRUCT* item) {
@@ -165,7 +171,7 @@ void DrawBrandControl(HWND frame, const DRAWITEMSTRUCT* item) {
     HGDIOBJ oldFont = SelectObject(dc, font);
     // The control is drawn whole: button face behind an engraved text (a light copy one pixel down
     // and right under the shadow-coloured one).
-    FillRect(dc, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
+    FillRect(dc, &item->rcItem, ButtonFaceBrush());
     const COLORREF oldBack = SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     const COLORREF oldColour = SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
     const int oldMode = SetBkMode(dc, OPAQUE);

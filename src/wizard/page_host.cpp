@@ -1,6 +1,8 @@
 // The page host: every page window's procedure. It takes the frame's share of a page's messages
 // (the caption, the brand text and header separator, the white background of side-image pages) and
 // hands every message to the page's own routine.
+#include "page_host.h"
+
 #include "frame_state.h"
 #include "resource_ids.h"
 
@@ -32,7 +34,7 @@ void FrameShareOfActivation(HWND page, PageSlot* slot) {
     else
         GetWindowTextA(page, caption, sizeof caption);
     SetWindowTextA(frame, caption);
-    const int show = slot->Entry.Style == kPageStyleSideImage ? SW_HIDE : SW_SHOW;
+    const int show = slot->Entry.Style == PAGE_STYLE_SIDE_IMAGE ? SW_HIDE : SW_SHOW;
     ShowWindow(GetDlgItem(frame, IDC_FRAME_BRAND), show);
     ShowWindow(GetDlgItem(frame, IDC_FRAME_HEADER_LINE), show);
     EnableWindow(GetDlgItem(frame, IDC_FRAME_HELP), FALSE);
@@ -61,7 +63,7 @@ INT_PTR CALLBACK PageHostProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
-        if (slot && slot->Entry.Style == kPageStyleSideImage) {
+        if (slot && slot->Entry.Style == PAGE_STYLE_SIDE_IMAGE) {
             if (const INT_PTR answer = CallRoutine(slot, page, message, wParam, lParam)) return answer;
             if (!gWhiteBrush) gWhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
             return reinterpret_cast<INT_PTR>(gWhiteBrush);

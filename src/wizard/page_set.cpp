@@ -1,9 +1,9 @@
 #include "page_set.h"
 
-#include "language_file.h"
-#include "message_text.h"
+#include "fill_text.h"
 #include "resource_ids.h"
 #include "run_state.h"
+#include "texts.h"
 #include "wizard_bitmaps.h"
 
 namespace {
@@ -52,12 +52,6 @@ void FormatWithTitle(char* out, unsigned size, const char* format) {
     FillText(out, size, format, &title, 1);
 }
 
-unsigned ReadTextOrBuiltin(const char* section, unsigned key, unsigned builtin, char* out, unsigned size) {
-    unsigned n = ReadLanguageText(section, key, out, size);
-    if (!n) n = LoadBuiltinText(builtin, out, size);
-    return n;
-}
-
 void BuildPageEntry(PageEntry* entry, unsigned dialog, DLGPROC routine, std::uint32_t style) {
     char section[16];
     SectionName(section, dialog);
@@ -100,12 +94,13 @@ void SetButtonTexts(HWND frame) {
 INT_PTR CALLBACK FrameRoutine(HWND frame, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: {
-        HINSTANCE module = gRunState.Module;
-        SendMessageA(frame, WM_SETICON, ICON_BIG,
-                     reinterpret_cast<LPARAM>(LoadIconA(module, MAKEINTRESOURCEA(IDI_PACKAGE))));
-        SendMessageA(frame, WM_SETICON, ICON_SMALL,
-                     reinterpret_cast<LPARAM>(LoadImageA(module, MAKEINTRESOURCEA(IDI_PACKAGE), IMAGE_ICON,
-                                                         kIconSize, kIconSize, LR_DEFAULTSIZE)));
+        // The big icon at the system's size, the small one at 16 x 16.
+        for (int small = 0; small < 2; ++small) {
+            const int size = small ? kIconSize : 0;
+            HANDLE icon = LoadImageA(gRunState.Module, MAKEINTRESOURCEA(IDI_PACKAGE), IMAGE_ICON, size, size,
+                                     LR_DEFAULTSIZE);
+            SendMessageA(frame, WM_SETICON, small ? ICON_SMALL : ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        }
         SetButtonTexts(frame);
         return 0;
     }

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-inline constexpr std::uint32_t kPageStyleSideImage = 2; // welcome and finish pages
-inline constexpr unsigned kMaxWizardPageCount = 7;
+#include "page_list.h"
+
 inline constexpr unsigned kPageTextSize = 260; // a title, subtitle or caption: at most 259 characters
 
 struct PageEntry {
-    std::uint32_t Style; // kPageStyleSideImage, or 0
+    std::uint32_t Style; // PAGE_STYLE_SIDE_IMAGE (page_list.h), or 0
     HINSTANCE Module;
     std::uint32_t Dialog;
     const char* Caption; // the shared WizardCaption
@@ -36,5 +36,3 @@ INT_PTR CALLBACK FrameRoutine(HWND frame, UINT message, WPARAM wParam, LPARAM lP
 // Fills `format` with the package title for its "%s" (an empty text without a title; further
 // conversions write nothing) into `out` of `size` bytes.
 void FormatWithTitle(char* out, unsigned size, const char* format);
-// [section] key `key`, or the built-in string `builtin` when the language file gives nothing.
-unsigned ReadTextOrBuiltin(const char* section, unsigned key, unsigned builtin, char* out, unsigned size);

@@ -3,11 +3,12 @@
 // before Cancel stops it, and then either ends the wizard as Finish would (a package with a command)
 // or moves on to the finish page.
 #include "extraction_driver.h"
-#include "frame_state.h"
-#include "language_file.h"
+#include "frame_protocol.h"
+#include "progress_display.h"
 #include "resource_ids.h"
-#include "run_sequence.h"
 #include "run_state.h"
+#include "show_message.h"
+#include "texts.h"
 #include "wizard_pages.h"
 
 namespace {
@@ -22,7 +23,7 @@ void InitialisePage(HWND page) {
     ReadLanguageText("Dialog1005", kOpeningStatusKey, scratch, kPageTextSize);
     SetDlgItemTextA(page, IDC_PROGRESS_STATUS, scratch);
     char format[kPageTextSize];
-    GetDlgItemTextA(page, IDC_PROGRESS_INTRO, format, sizeof format);
+    GetWindowTextA(GetDlgItem(page, IDC_PROGRESS_INTRO), format, sizeof format);
     char intro[kPageTextSize];
     FormatWithTitle(intro, sizeof intro, format);
     SetDlgItemTextA(page, IDC_PROGRESS_INTRO, intro);
@@ -31,7 +32,7 @@ void InitialisePage(HWND page) {
 
 // Cancel asks first; No lets the extraction go on.
 void AskCancel(PageNotice* notice) {
-    const bool yes = ShowMessage(notice->Frame, IDS_CANCEL_QUESTION, CAPTION_PRODUCT, MB_YESNO) == IDYES;
+    const bool yes = ShowMessage(notice->Frame, IDS_CANCEL_QUESTION, IDS_PRODUCT_NAME, MB_YESNO) == IDYES;
     gRunState.Cancelled = yes;
     notice->Result = yes ? 1 : 0;
 }
@@ -39,8 +40,8 @@ void AskCancel(PageNotice* notice) {
 void Extract(HWND page) {
     if (gExtractionStarted) return;
     gExtractionStarted = true;
-    gRunState.ProgressWindow = page;
-    RunExtraction(page);
+    const ProgressSink sink = ProgressPageSink(page);
+    RunExtraction(&sink);
     // After a Cancel answered Yes the frame is gone and these messages reach no window.
     HWND frame = GetParent(page);
     if (gPackageHeader.Command)

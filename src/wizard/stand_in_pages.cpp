@@ -1,7 +1,7 @@
 // Stand-ins for the welcome, licence, password and destination pages until their own routines
 // arrive: each words itself from the language file, offers Back when a page comes before it and
 // Next always, and Cancel ends the wizard at once.
-#include "frame_state.h"
+#include "frame_protocol.h"
 #include "resource_ids.h"
 #include "run_state.h"
 #include "wizard_pages.h"

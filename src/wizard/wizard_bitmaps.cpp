@@ -27,7 +27,7 @@ HPALETTE PaletteFromBitmap(unsigned number) {
     zv::BitmapLayout layout;
     const std::uint8_t* bytes = FindBitmap(number, &size, &layout);
     if (!bytes || !layout.Colours) return nullptr;
-    auto* palette = static_cast<LOGPALETTE*>(LocalAlloc(LPTR, layout.Colours * 4 + 8));
+    auto* palette = static_cast<LOGPALETTE*>(HeapAlloc(GetProcessHeap(), 0, layout.Colours * 4 + 8));
     if (!palette) return nullptr;
     palette->palVersion = kPaletteVersion;
     palette->palNumEntries = static_cast<WORD>(layout.Colours);
@@ -35,7 +35,7 @@ HPALETTE PaletteFromBitmap(unsigned number) {
     for (unsigned i = 0; i < layout.Colours; ++i)
         palette->palPalEntry[i] = {table[4 * i + 2], table[4 * i + 1], table[4 * i], 0};
     HPALETTE made = CreatePalette(palette);
-    LocalFree(palette);
+    HeapFree(GetProcessHeap(), 0, palette);
     return made;
 }
 

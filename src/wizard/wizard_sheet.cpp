@@ -3,13 +3,11 @@
 #include "dialog_template.h"
 #include "frame_state.h"
 #include "header_strip.h"
+#include "page_host.h"
 #include "resource_ids.h"
 #include "wizard_bitmaps.h"
 
 namespace {
-
-FrameState* gFrames; // one frame at a time in this program, kept as a list
-constexpr char kFrameTemplate[] = "IDD_WIZ97SHEET";
 
 // Page placement in the frame's dialog units: below the header strip, or over the whole area above
 // the buttons for a side-image page.
@@ -26,10 +24,6 @@ FrameState* Self(void* context) {
 
 // ---- page windows for the navigation rules -------------------------------------------------------
 
-bool PageExists(void* context, unsigned slot) {
-    return Self(context)->Slots[slot].Window != nullptr;
-}
-
 bool CreatePage(void* context, unsigned index) {
     FrameState* state = Self(context);
     PageSlot* slot = &state->Slots[index];
@@ -40,7 +34,7 @@ bool CreatePage(void* context, unsigned index) {
     SetWindowLongA(page, GWL_EXSTYLE,
                    GetWindowLongA(page, GWL_EXSTYLE) & ~(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE));
     SetParent(page, state->Frame);
-    RECT area = slot->Entry.Style == kPageStyleSideImage ? kSideImagePageArea : kPageArea;
+    RECT area = slot->Entry.Style == PAGE_STYLE_SIDE_IMAGE ? kSideImagePageArea : kPageArea;
     MapDialogRect(state->Frame, &area);
     SetWindowPos(page, nullptr, area.left, area.top, area.right, area.bottom,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
@@ -54,10 +48,6 @@ std::int32_t NotifyPage(void* context, unsigned index, std::int32_t code, std::i
                       preset};
     if (page) SendMessageA(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
     return notice.Result;
-}
-
-void HidePage(void* context, unsigned index) {
-    ShowWindow(Self(context)->Slots[index].Window, SW_HIDE);
 }
 
 bool IsTabStop(HWND control) {
@@ -76,10 +66,6 @@ void ShowPage(void* context, unsigned index) {
     SetFocus(focus);
 }
 
-unsigned PageDialog(void* context, unsigned index) {
-    return Self(context)->Slots[index].Entry.Dialog;
-}
-
 void DestroyWindows(void* context) {
     FrameState* state = Self(context);
     for (unsigned i = 0; i < state->Description.PageCount; ++i)
@@ -87,8 +73,30 @@ void DestroyWindows(void* context) {
     DestroyWindow(state->Frame);
 }
 
-constexpr zv::PageWindows kPageWindows = {nullptr,  PageExists, CreatePage, NotifyPage,
-                                          HidePage, ShowPage,   PageDialog, DestroyWindows};
+std::int32_t AnswerRequest(void* context, zv::PageRequest request, unsigned index, std::int32_t code,
+                           std::int32_t preset) {
+    PageSlot* slot = &Self(context)->Slots[index];
+    switch (request) {
+    case zv::PAGE_EXISTS:
+        return slot->Window != nullptr;
+    case zv::PAGE_CREATE:
+        return CreatePage(context, index);
+    case zv::PAGE_NOTIFY:
+        return NotifyPage(context, index, code, preset);
+    case zv::PAGE_HIDE:
+        ShowWindow(slot->Window, SW_HIDE);
+        return 0;
+    case zv::PAGE_SHOW:
+        ShowPage(context, index);
+        return 0;
+    case zv::PAGE_DIALOG:
+        return static_cast<std::int32_t>(slot->Entry.Dialog);
+    case zv::PAGE_DESTROY_ALL:
+        DestroyWindows(context);
+        return 0;
+    }
+    return 0;
+}
 
 // ---- buttons ---------------------------------------------------------------------------------------
 
@@ -104,14 +112,6 @@ void ApplyButtonStates(FrameState* state) {
         EnableWindow(button, b.State.Enabled);
         ShowWindow(button, b.State.Visible ? SW_SHOW : SW_HIDE);
     }
-}
-
-// Back and Next act only while their button can be pressed: the dialog manager may hand Enter to
-// a default button that a page has disabled.
-bool ButtonBlocked(FrameState* state, unsigned command) {
-    if (command == IDC_FRAME_BACK) return !state->Buttons.Back.Enabled || !state->Buttons.Back.Visible;
-    if (command == IDC_FRAME_NEXT) return !state->Buttons.Next.Enabled || !state->Buttons.Next.Visible;
-    return false;
 }
 
 void CentreOnDesktop(HWND frame) {
@@ -194,38 +194,15 @@ INT_PTR CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
     if (!state) return 0;
     if (message == WM_COMMAND) {
         const unsigned command = LOWORD(wParam);
-        if (ButtonBlocked(state, command)) return 1;
         if (zv::PressWizardButton(&state->Navigation, command)) return 1;
     }
     const INT_PTR own = FrameShare(frame, message, wParam, lParam, state);
-    return own | state->Description.FrameRoutine(frame, message, wParam, lParam);
-}
-
-void Unlink(FrameState* state) {
-    for (FrameState** link = &gFrames; *link; link = &(*link)->Next)
-        if (*link == state) {
-            *link = state->Next;
-            return;
-        }
+    const INT_PTR answer = own | state->Description.FrameRoutine(frame, message, wParam, lParam);
+    if (message == WM_DESTROY) state->Frame = nullptr;
+    return answer;
 }
 
 } // namespace
-
-FrameState* FindFrameState(HWND frame) {
-    for (FrameState* s = gFrames; s; s = s->Next)
-        if (s->Frame == frame) return s;
-    return nullptr;
-}
-
-PageSlot* CurrentSlot(FrameState* state) {
-    const unsigned current = state->Navigation.Current;
-    return current == zv::kNoPage ? nullptr : &state->Slots[current];
-}
-
-bool OnSideImagePage(FrameState* state) {
-    PageSlot* slot = CurrentSlot(state);
-    return slot && slot->Entry.Style == kPageStyleSideImage;
-}
 
 std::int32_t RunWizard(const WizardDescription* description) {
     if (!description ||
@@ -238,28 +215,15 @@ std::int32_t RunWizard(const WizardDescription* description) {
     state->Slots = reinterpret_cast<PageSlot*>(state + 1);
     for (unsigned i = 0; i < description->PageCount; ++i)
         state->Slots[i].Entry = description->Pages[i];
-    // Filled field by field: a constant table of function addresses would cost the stub a data
-    // section of its own.
-    zv::PageWindows windows;
-    windows.Context = state;
-    windows.Exists = PageExists;
-    windows.Create = CreatePage;
-    windows.Notify = NotifyPage;
-    windows.Hide = HidePage;
-    windows.Show = ShowPage;
-    windows.DialogOf = PageDialog;
-    windows.DestroyAll = DestroyWindows;
-    zv::StartNavigation(&state->Navigation, windows, description->PageCount);
+    zv::StartNavigation(&state->Navigation, {state, AnswerRequest}, description->PageCount);
     state->Buttons = zv::InitialButtonStates();
-    FrameState** tail = &gFrames;
-    while (*tail)
-        tail = &(*tail)->Next;
-    *tail = state;
+    AppendFrameState(state);
 
-    CreateDialogFromTemplate(description->Module, kFrameTemplate, nullptr, FrameProc,
+    CreateDialogFromTemplate(description->Module, MAKEINTRESOURCEA(IDD_WIZ97SHEET), nullptr, FrameProc,
                              reinterpret_cast<LPARAM>(state));
     MSG message;
-    while (state->Frame && IsWindow(state->Frame)) {
+    // The frame's window clears itself from the state when it is destroyed.
+    while (state->Frame) {
         if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             WaitMessage();
             continue;
@@ -269,8 +233,8 @@ std::int32_t RunWizard(const WizardDescription* description) {
         DispatchMessageA(&message);
     }
     const std::int32_t result = state->Navigation.Result;
-    Unlink(state);
+    UnlinkFrameState(state);
     HeapFree(GetProcessHeap(), 0, state);
-    if (!gFrames) DeleteHeaderTitleFont();
+    if (!FramesExist()) DeleteHeaderTitleFont();
     return result;
 }

@@ -1,42 +1,10 @@
 // The wizard frame: a top-level dialog (template IDD_WIZ97SHEET) that hosts one child dialog per
 // page under a painted header strip and owns Back, Next, Finish and Cancel. Frame and pages talk
-// through PageNotice records and the frame messages below, which reuse the platform's property-sheet
-// values between ordinary dialog windows.
+// through the protocol of frame_protocol.h.
 #pragma once
-#include <windows.h>
-
-#include <commctrl.h>
-
 #include <cstdint>
 
-#include "page_set.h"
-#include "wizard_navigation.h"
-
-static_assert(zv::NOTICE_SET_ACTIVE == static_cast<std::int32_t>(PSN_SETACTIVE) &&
-              zv::NOTICE_KILL_ACTIVE == static_cast<std::int32_t>(PSN_KILLACTIVE) &&
-              zv::NOTICE_WIZ_BACK == static_cast<std::int32_t>(PSN_WIZBACK) &&
-              zv::NOTICE_WIZ_NEXT == static_cast<std::int32_t>(PSN_WIZNEXT) &&
-              zv::NOTICE_WIZ_FINISH == static_cast<std::int32_t>(PSN_WIZFINISH) &&
-              zv::NOTICE_QUERY_CANCEL == static_cast<std::int32_t>(PSN_QUERYCANCEL));
-static_assert(zv::WIZARD_BUTTON_BACK == PSWIZB_BACK && zv::WIZARD_BUTTON_NEXT == PSWIZB_NEXT);
-
-// Sent by the frame to the current page with WM_NOTIFY; the page answers through Result only.
-struct PageNotice {
-    HWND Frame;
-    UINT_PTR FrameId;
-    INT Code;
-    LONG Result;
-};
-
-struct WizardDescription {
-    HINSTANCE Module;
-    std::uint32_t PageCount;
-    const PageEntry* Pages;
-    std::uint32_t StartPage;
-    DLGPROC FrameRoutine; // called after the frame's own handling of every message
-    HBITMAP HeaderBitmap; // owned by the caller
-    HPALETTE HeaderPalette;
-};
+#include "frame_protocol.h"
 
 // Runs the wizard's modal loop until the frame is gone; answers a zv::WizardResult.
 std::int32_t RunWizard(const WizardDescription* description);

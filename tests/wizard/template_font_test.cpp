@@ -236,7 +236,7 @@ TEST(TemplateFont, StubTemplates) {
         std::uint32_t style;
         unsigned items;
     } cases[] = {
-        {"IDD_WIZ97SHEET", true, 0x80C800C8u, 8},
+        {std::to_string(IDD_WIZ97SHEET), true, 0x80C800C8u, 8},
         {std::to_string(IDD_WELCOME), true, 0x800000C8u, 2},
         {std::to_string(IDD_LICENCE), true, 0x800000C8u, 3},
         {std::to_string(IDD_FOLDER), true, 0x800000C8u, 4},

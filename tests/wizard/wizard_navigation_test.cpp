@@ -32,28 +32,38 @@ struct FakePages {
 
     static FakePages* Self(void* c) { return static_cast<FakePages*>(c); }
 
-    PageWindows Windows() {
-        PageWindows w;
-        w.Context = this;
-        w.Exists = [](void* c, unsigned s) -> bool { return Self(c)->exists[s]; };
-        w.Create = [](void* c, unsigned s) -> bool {
-            FakePages* f = Self(c);
-            f->log.push_back("create " + std::to_string(s));
-            if (f->cannotCreate[s]) return false;
+    PageWindows Windows() { return {this, Request}; }
+
+    static std::int32_t Request(void* c, PageRequest request, unsigned s, std::int32_t code,
+                                std::int32_t preset) {
+        FakePages* f = Self(c);
+        const std::string slot = std::to_string(s);
+        switch (request) {
+        case PAGE_EXISTS:
+            return f->exists[s];
+        case PAGE_CREATE:
+            f->log.push_back("create " + slot);
+            if (f->cannotCreate[s]) return 0;
             f->exists[s] = true;
-            return true;
-        };
-        w.Notify = [](void* c, unsigned s, std::int32_t code, std::int32_t preset) -> std::int32_t {
-            FakePages* f = Self(c);
-            f->log.push_back(Name(code) + " " + std::to_string(s) + " preset " + std::to_string(preset));
+            return 1;
+        case PAGE_NOTIFY: {
+            f->log.push_back(Name(code) + " " + slot + " preset " + std::to_string(preset));
             auto it = f->answers.find({s, code});
             return it == f->answers.end() ? preset : it->second;
-        };
-        w.Hide = [](void* c, unsigned s) { Self(c)->log.push_back("hide " + std::to_string(s)); };
-        w.Show = [](void* c, unsigned s) { Self(c)->log.push_back("show " + std::to_string(s)); };
-        w.DialogOf = [](void* c, unsigned s) -> unsigned { return Self(c)->dialogs[s]; };
-        w.DestroyAll = [](void* c) { Self(c)->log.push_back("destroy"); };
-        return w;
+        }
+        case PAGE_HIDE:
+            f->log.push_back("hide " + slot);
+            return 0;
+        case PAGE_SHOW:
+            f->log.push_back("show " + slot);
+            return 0;
+        case PAGE_DIALOG:
+            return static_cast<std::int32_t>(f->dialogs[s]);
+        case PAGE_DESTROY_ALL:
+            f->log.push_back("destroy");
+            return 0;
+        }
+        return 0;
     }
 
     static std::string Name(std::int32_t code) {

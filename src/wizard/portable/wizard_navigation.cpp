@@ -40,35 +40,39 @@ void StartNavigation(Navigation* nav, const PageWindows& windows, unsigned count
     nav->Ended = false;
 }
 
+namespace {
+
+std::int32_t Ask(Navigation* nav, PageRequest request, unsigned slot, std::int32_t code = 0,
+                 std::int32_t preset = 0) {
+    return nav->Windows.Request(nav->Windows.Context, request, slot, code, preset);
+}
+
+// Sends a notice to the current page, if there is one; answers the result field.
+std::int32_t NotifyCurrent(Navigation* nav, std::int32_t code, std::int32_t preset) {
+    if (nav->Current == kNoPage) return preset;
+    return Ask(nav, PAGE_NOTIFY, nav->Current, code, preset);
+}
+
+} // namespace
+
 int ActivatePageIndex(Navigation* nav, unsigned index) {
     if (nav->Ended || index >= nav->Count) return 0;
-    const PageWindows& w = nav->Windows;
     if (nav->Current != kNoPage) {
-        w.Notify(w.Context, nav->Current, NOTICE_KILL_ACTIVE, 0);
-        w.Hide(w.Context, nav->Current);
+        Ask(nav, PAGE_NOTIFY, nav->Current, NOTICE_KILL_ACTIVE);
+        Ask(nav, PAGE_HIDE, nav->Current);
     }
-    if (!w.Exists(w.Context, index) && !w.Create(w.Context, index)) return 0;
-    w.Notify(w.Context, index, NOTICE_SET_ACTIVE, 0);
+    if (!Ask(nav, PAGE_EXISTS, index) && !Ask(nav, PAGE_CREATE, index)) return 0;
+    Ask(nav, PAGE_NOTIFY, index, NOTICE_SET_ACTIVE);
     nav->Current = index;
-    w.Show(w.Context, index);
+    Ask(nav, PAGE_SHOW, index);
     return 1;
 }
 
 int ActivatePageDialog(Navigation* nav, unsigned dialog) {
     for (unsigned i = 0; i < nav->Count; ++i)
-        if (nav->Windows.DialogOf(nav->Windows.Context, i) == dialog) return ActivatePageIndex(nav, i);
+        if (static_cast<unsigned>(Ask(nav, PAGE_DIALOG, i)) == dialog) return ActivatePageIndex(nav, i);
     return 0;
 }
-
-namespace {
-
-// Sends a notice to the current page, if there is one; answers the result field.
-std::int32_t NotifyCurrent(Navigation* nav, std::int32_t code, std::int32_t preset) {
-    if (nav->Current == kNoPage) return preset;
-    return nav->Windows.Notify(nav->Windows.Context, nav->Current, code, preset);
-}
-
-} // namespace
 
 bool PressWizardButton(Navigation* nav, unsigned command) {
     switch (command) {
@@ -96,7 +100,7 @@ void EndWizard(Navigation* nav, std::int32_t result) {
     if (nav->Ended) return;
     nav->Ended = true;
     nav->Result = result;
-    nav->Windows.DestroyAll(nav->Windows.Context);
+    Ask(nav, PAGE_DESTROY_ALL, 0);
 }
 
 } // namespace zv

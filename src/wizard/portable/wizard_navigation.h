@@ -59,22 +59,24 @@ void ApplyWizardButtons(ButtonStates* states, unsigned bits);
 // The finish-text message: Back and Next hidden, Finish shown, enabled and the default button.
 void ApplyFinishText(ButtonStates* states);
 
-// The page windows of one frame, reached through the window layer. Slots are indices into the
-// page list.
+// What the navigation asks of the window layer about a page (a slot: an index into the page list).
+enum PageRequest {
+    PAGE_EXISTS,      // answers 1 when the page's window exists
+    PAGE_CREATE,      // makes the window a child of the frame and places it; 1, or 0 when it cannot
+    PAGE_NOTIFY,      // sends notice `code` with `preset` in its result field; answers the result field
+    PAGE_HIDE,        //
+    PAGE_SHOW,        // shows the page as the current one: repaint the frame, show the page, activate
+                      // the frame, focus the page's first control
+    PAGE_DIALOG,      // answers the page's dialog number
+    PAGE_DESTROY_ALL, // destroys every page window in list order, then the frame
+};
+
+// The page windows of one frame, reached through the window layer: one entry point answers every
+// request (a table of entry points would cost the stub a data section of its own).
 struct PageWindows {
     void* Context;
-    bool (*Exists)(void* context, unsigned slot);
-    // Makes the page's window a child of the frame and places it; false when it cannot be made.
-    bool (*Create)(void* context, unsigned slot);
-    // Sends notice `code` to the page with `preset` in its result field; answers the result field.
-    std::int32_t (*Notify)(void* context, unsigned slot, std::int32_t code, std::int32_t preset);
-    void (*Hide)(void* context, unsigned slot);
-    // Shows the page as the current one: repaint the frame, show the page, activate the frame,
-    // focus the page's first control.
-    void (*Show)(void* context, unsigned slot);
-    unsigned (*DialogOf)(void* context, unsigned slot);
-    // Destroys every page window in list order, then the frame.
-    void (*DestroyAll)(void* context);
+    std::int32_t (*Request)(void* context, PageRequest request, unsigned slot, std::int32_t code,
+                            std::int32_t preset);
 };
 
 inline constexpr unsigned kNoPage = ~0u;
