@@ -12,6 +12,7 @@ Steps, joined by " ;; ":
   buttons NAME=STATE...   back, next, finish, cancel, help, brand: enabled, disabled or hidden
   text ID=TEXT            control ID of the shown page or the frame has this text; text D:ID=TEXT:
                           control ID of page D (shown or hidden)
+  default ID | focus ID   the frame's default button, or the control with the keyboard focus, is ID
   caption=TEXT            the frame's caption; caption~REGEX: it matches REGEX
   visited D...            the frame holds exactly these pages' windows (the pages shown so far)
   status~REGEX            the status line (control 125) comes to match REGEX
@@ -255,6 +256,20 @@ class Case:
         if m:
             self.poll(lambda d: d.caption == m.group(1), 10,
                       lambda: 'caption: want %r, have %r' % (m.group(1), self.dump and self.dump.caption))
+            return
+        m = re.match(r'(default|focus) (\d+)$', s)
+        if m:
+            what, want = m.group(1), m.group(2)
+            have = None
+            end = time.time() + 10
+            while time.time() < end:
+                rc, out, _ = self.frame(what)
+                fields = out.strip().split('\t') if rc == 0 else []
+                have = fields[1] if len(fields) > 1 else None
+                if have == want:
+                    return
+                time.sleep(0.2)
+            self.problems.append('%s: want %s, have %s' % (what, want, have))
             return
         m = re.match(r'caption~(.*)$', s)
         if m:
