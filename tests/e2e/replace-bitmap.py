@@ -11,35 +11,21 @@ tests of replaced pictures:
 The new bitmap is no longer than the old one; the resource's size entry is updated and the rest of
 its old bytes are zeroed.
 """
+import os
 import struct
 import sys
 
-RT_BITMAP = 2
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+import pe_resources  # noqa: E402
 
 
 def resource_entry(d, wanted):
-    """File offsets of the data entry of bitmap `wanted` and of its name entry in the directory."""
-    pe = struct.unpack_from('<I', d, 0x3c)[0]
-    nsec = struct.unpack_from('<H', d, pe + 6)[0]
-    optsz = struct.unpack_from('<H', d, pe + 20)[0]
-    rsrc_rva = struct.unpack_from('<I', d, pe + 24 + 112)[0]
-    secs = [struct.unpack_from('<IIII', d, pe + 24 + optsz + 40 * i + 8) for i in range(nsec)]
-    vsize, va, rawsize, raw = next(s for s in secs if s[1] <= rsrc_rva < s[1] + s[2])
-    base = raw + rsrc_rva - va
-
-    def entries(off):
-        n = sum(struct.unpack_from('<HH', d, base + off + 12))
-        return [(base + off + 16 + 8 * i,) + struct.unpack_from('<II', d, base + off + 16 + 8 * i) for i in range(n)]
-
-    for _, key, target in entries(0):
-        if key != RT_BITMAP:
-            continue
-        for name_at, name, sub in entries(target & 0x7fffffff):
-            if name == wanted:
-                lang = entries(sub & 0x7fffffff)[0]
-                data = base + (lang[2] & 0x7fffffff)
-                rva, size = struct.unpack_from('<II', d, data)
-                return data, raw + rva - va, size, name_at
+    """File offsets of the data entry of bitmap `wanted`, of its data, its size, and the offset of
+    its name entry in the directory."""
+    for name_at, name, langs in pe_resources.Image(bytes(d)).of_type(pe_resources.RT_BITMAP):
+        if name == wanted:
+            data_entry, at, size = langs[0]
+            return data_entry, at, size, name_at
     sys.exit('replace-bitmap: no bitmap %d' % wanted)
 
 

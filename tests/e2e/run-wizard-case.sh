@@ -53,13 +53,7 @@ package=${package//\{fixtures\}/$here/fixtures}
 package=${package//\{bin\}/$fixtures_bin}
 package=${package//\{big\}/$work/big}
 # Settings of the checks column, made before the run.
-check_items=()
-rest="${checks:-} ;; "
-while [ -n "${checks:-}" ] && [ -n "$rest" ]; do
-  item=${rest%% ;; *}
-  rest=${rest#* ;; }
-  [ -n "$item" ] && check_items+=("$item")
-done
+e2e_split_items check_items "${checks:-}"
 # bitmap ID MODE: the package is built on a copy of the stub whose bitmap ID was replaced.
 for item in "${check_items[@]}"; do
   case $item in

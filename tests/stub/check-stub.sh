@@ -43,35 +43,7 @@ PY
 # The size the stub would have without the two wizard pictures (bitmap resources): its code, data,
 # templates, strings and icon, which have a budget of 64 KiB. The resource section (the last one)
 # shrinks by the bitmaps' data and directory entries and is padded to the file alignment again.
-without_bitmaps=$(python3 - "$stub" <<'PY'
-import struct, sys
-d = open(sys.argv[1], 'rb').read()
-pe = struct.unpack_from('<I', d, 0x3c)[0]
-nsec = struct.unpack_from('<H', d, pe + 6)[0]
-optsz = struct.unpack_from('<H', d, pe + 20)[0]
-file_align = struct.unpack_from('<I', d, pe + 24 + 36)[0]
-rsrc_rva = struct.unpack_from('<I', d, pe + 24 + 112)[0]
-secs = [struct.unpack_from('<IIII', d, pe + 24 + optsz + 40 * i + 8) for i in range(nsec)]
-vsize, va, rawsize, raw = next(s for s in secs if s[1] <= rsrc_rva < s[1] + s[2])
-base = raw + rsrc_rva - va
-def entries(off):
-    n = sum(struct.unpack_from('<HH', d, base + off + 12))
-    return [struct.unpack_from('<II', d, base + off + 16 + 8 * i) for i in range(n)]
-removed = 0
-for key, target in entries(0):
-    if key != 2:  # RT_BITMAP
-        continue
-    names = entries(target & 0x7fffffff)
-    removed += 8 + 16 + 8 * len(names)
-    for _, name in names:
-        langs = entries(name & 0x7fffffff)
-        removed += 16 + 8 * len(langs)
-        for _, data in langs:
-            removed += 16 + ((struct.unpack_from('<I', d, base + data + 4)[0] + 7) & ~7)
-align = lambda n: (n + file_align - 1) // file_align * file_align
-print(len(d) - rawsize + align(vsize - removed))
-PY
-)
+without_bitmaps=$(python3 "$(dirname "$0")/../pe_resources.py" size-without-bitmaps "$stub")
 size=$(stat -c %s "$stub")
 echo "stub size: $size bytes ($without_bitmaps without its two bitmaps; budget 65536);" \
   "imports: $(echo "$headers" | sed -n 's/.*DLL Name: //p' | tr '\n' ' ')"
