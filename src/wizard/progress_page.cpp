@@ -42,8 +42,9 @@ void Extract(HWND page) {
     gExtractionStarted = true;
     const ProgressSink sink = ProgressPageSink(page);
     RunExtraction(&sink);
-    // After a Cancel answered Yes the frame is gone and these messages reach no window.
+    // After a Cancel answered Yes the frame and this page are gone: nothing more to do.
     HWND frame = GetParent(page);
+    if (!frame) return;
     if (gPackageHeader.Command)
         PostMessageA(frame, WM_COMMAND, IDC_FRAME_FINISH, 0);
     else
