@@ -30,26 +30,33 @@ wine_session "$(wine_default_template)" "$work/wine"
 pkg=$(winpath "$work/first-page.exe")
 tgt=$(winpath "$target")
 
-seconds() { # seconds ACTIONS...: wall time of one driver run
-  local t0 t1
-  t0=$(date +%s.%N)
-  wine "$uidriver" "$@" >/dev/null 2>&1 || echo "bench-wizard-start: a run failed" >&2
-  t1=$(date +%s.%N)
-  echo "$t1 - $t0" | bc -l
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-driver=() wizard=() trivial=()
-seconds echo warm >/dev/null
-for _ in $(seq "$runs"); do
-  driver+=("$(seconds echo x)")
-  trivial+=("$(seconds timeout 30 start "\"$tgt\" dialog" wait exe=uitarget.exe class=#32770 kill)")
-  wizard+=("$(seconds timeout 30 start "$pkg" wait exe=first-page.exe class=#32770 'title~ - ' kill)")
-done
-d=$(printf '%s\n' "${driver[@]}" | median)
-w=$(printf '%s\n' "${wizard[@]}" | median)
-t=$(printf '%s\n' "${trivial[@]}" | median)
-echo "== time to the first window under Wine, median of $runs (driver start-up of ${d}s subtracted)"
-printf '  trivial dialog program:  %.3f s\n' "$(echo "$t - $d" | bc -l)"
-printf '  package, first wizard page: %.3f s\n' "$(echo "$w - $d" | bc -l)"
-printf '  ratio: %.2f (goal: at most 1.5)\n' "$(echo "($w - $d) / ($t - $d)" | bc -l)"
+# One driver run starts each program RUNS times, alternately, and marks the moments around each start
+# and wait with an echo; the time between the marks is taken as each line reaches this script, so
+# the driver's own start-up does not count.
+python3 - "$uidriver" "$tgt" "$pkg" "$runs" <<'PY'
+import statistics, subprocess, sys, time
+driver, target, package, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+actions = ['timeout', '30']
+for i in range(runs):
+    actions += ['echo', 'begin trivial', 'start', '"%s" dialog' % target, 'wait', 'exe=uitarget.exe',
+                'class=#32770', 'echo', 'shown trivial', 'kill']
+    actions += ['echo', 'begin package', 'start', package, 'wait', 'exe=first-page.exe', 'class=#32770',
+                'title~ - ', 'echo', 'shown package', 'kill']
+p = subprocess.Popen(['wine', driver] + actions, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+began, times = {}, {'trivial': [], 'package': []}
+for line in p.stdout:
+    now = time.monotonic()
+    words = line.split()
+    if len(words) == 2 and words[0] == 'begin':
+        began[words[1]] = now
+    elif len(words) == 2 and words[0] == 'shown' and words[1] in began:
+        times[words[1]].append(now - began.pop(words[1]))
+p.wait()
+if len(times['trivial']) != runs or len(times['package']) != runs:
+    sys.exit('bench-wizard-start: a run failed (%d and %d of %d measured)' % (len(times['trivial']), len(times['package']), runs))
+t, w = statistics.median(times['trivial']), statistics.median(times['package'])
+print('== time from start to the first window under Wine, median of %d' % runs)
+print('  trivial dialog program:     %.3f s' % t)
+print('  package, first wizard page: %.3f s' % w)
+print('  ratio: %.2f (goal: at most 1.5)' % (w / t))
+PY

@@ -32,6 +32,33 @@ bool StockFontFace(int object, char* out) {
     return true;
 }
 
+// The dialog font of specification 6002, its face checked against the installed fonts. Neither the
+// language file nor the fonts change during a run, and the check enumerates fonts (slow under some
+// systems), so it is made once, for the first dialog.
+struct DialogFont {
+    std::uint16_t Face[zv::kMaxFaceUnits];
+    unsigned Units; // 0: no specification
+    BYTE CharSet;
+    std::int16_t Size;
+};
+
+const DialogFont* TheDialogFont() {
+    static DialogFont font; // made once its character set is set
+    if (!font.CharSet) {
+        font.CharSet = WizardCharSet();
+        zv::FontSpec spec;
+        if (ReadFontSpec(kDialogFontSpec, &spec)) {
+            font.Size = spec.Size;
+            char face[zv::kFontFaceSize];
+            CheckFontFace(spec.Face, font.CharSet, face);
+            const int units = MultiByteToWideChar(CP_ACP, 0, face, -1, reinterpret_cast<WCHAR*>(font.Face),
+                                                  zv::kMaxFaceUnits);
+            font.Units = units > 0 ? static_cast<unsigned>(units) : 0;
+        }
+    }
+    return font.Units ? &font : nullptr;
+}
+
 } // namespace
 
 BYTE WizardCharSet() {
@@ -89,17 +116,8 @@ HWND CreateDialogFromTemplate(HINSTANCE module, LPCSTR name, HWND parent, DLGPRO
     CopyMemory(bytes, resource, size);
     zv::DialogTemplateBuffer buffer{bytes, size, size + zv::kTemplateSpareBytes};
 
-    zv::FontSpec spec;
-    if (ReadFontSpec(kDialogFontSpec, &spec)) {
-        const BYTE charSet = WizardCharSet();
-        char face[zv::kFontFaceSize];
-        CheckFontFace(spec.Face, charSet, face);
-        WCHAR wide[zv::kMaxFaceUnits];
-        const int units = MultiByteToWideChar(CP_ACP, 0, face, -1, wide, zv::kMaxFaceUnits);
-        if (units > 0)
-            zv::RewriteTemplateFont(&buffer, reinterpret_cast<const std::uint16_t*>(wide),
-                                    static_cast<unsigned>(units), charSet, spec.Size);
-    }
+    if (const DialogFont* font = TheDialogFont())
+        zv::RewriteTemplateFont(&buffer, font->Face, font->Units, font->CharSet, font->Size);
     HWND window = CreateDialogIndirectParamA(module, reinterpret_cast<LPCDLGTEMPLATEA>(bytes), parent,
                                              procedure, parameter);
     HeapFree(GetProcessHeap(), 0, bytes);
