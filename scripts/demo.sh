@@ -49,7 +49,7 @@ rm -f "$work"/shot-*.bmp
 python3 "$root/tests/e2e/wizard_steps.py" "uidriver=$uidriver" "exe=$work/hello.exe" "case=demo" "work=$work" \
   "artifacts=$shots" \
   "steps=box Zentrovar demo => Unpack the Zentrovar demo package? [answer 6] ;; page 1001 ;; next ;; page 1006 ;; finish" |
-  sed 's/^/   /'
+  sed 's/^/   /' || echo "   (the walk did not finish; the lines above say why)"
 wine_keep_screenshots "$work" "$shots" wizard
 echo "   screenshots of the wizard's pages:"
 ls -l "$shots" | awk 'NR > 1 { print "     " $NF " (" $5 " bytes)" }'
