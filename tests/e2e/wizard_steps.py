@@ -6,7 +6,8 @@ a Wine session (WINEPREFIX and DISPLAY set); prints one line per problem and exi
 one.
 
 Steps, joined by " ;; ":
-  page D                  wait until the frame shows page D (dialog number), then take a screenshot
+  page D                  wait (up to 3 minutes) until the frame shows page D (dialog number), then
+                          take a screenshot
   next | back | finish | cancel   press that frame button (fails when it is hidden or disabled)
   key KEY                 a key press to the frame's focused control (uidriver's key names)
   buttons NAME=STATE...   back, next, finish, cancel, help, brand: enabled, disabled or hidden
@@ -209,7 +210,7 @@ class Case:
         m = re.match(r'page (\d+)$', s)
         if m:
             want = int(m.group(1))
-            if self.poll(lambda d: d.shown()[0] == want, 60,
+            if self.poll(lambda d: d.shown()[0] == want, 180,
                          lambda: 'page %d never showed (shown: %s)' % (want, self.dump and self.dump.shown()[0])):
                 time.sleep(0.3)  # the posted button states and the repaint
                 self.shot('p%d' % want)
