@@ -307,15 +307,18 @@ class Case:
         self.problems.append('unknown step %r' % s)
 
     def box(self, caption, text, answer):
-        rc, out, err = self.driver('timeout', '30', 'wait', 'exe=' + os.path.basename(self.exe), 'title=' + caption,
-                                   'dump', 'shot', winpath(os.path.join(self.work, 'shot-box-%d.bmp' % self.shots)),
-                                   'answer', answer)
+        box = ('timeout', '60', 'wait', 'exe=' + os.path.basename(self.exe), 'title=' + caption)
+        rc, out, err = self.driver(*box, 'dump')
         if rc != 0:
             self.problems.append('no message box %r: %s' % (caption, err.strip()))
             return
         texts = [l.split('\t')[5] for l in out.splitlines() if l.startswith('65535\t')]
         if text not in texts:
             self.problems.append('message box %r: text %r, want %r' % (caption, texts, text))
+        self.driver(*box, 'shot', winpath(os.path.join(self.work, 'shot-box-%d.bmp' % self.shots)))
+        rc, _, err = self.driver(*box, 'answer', answer)
+        if rc != 0:
+            self.problems.append('message box %r not answered: %s' % (caption, err.strip()))
 
     # ---- pictures -------------------------------------------------------------------------------
     def bar_moves(self):
