@@ -145,3 +145,6 @@ for level in fast best; do
     printf "xz -6, one tar        %10d bytes  %5.1f%%  (%s is %.1f%% larger)\n", x, 100 * x / b, n, 100 * (l - x) / x
     printf "%s encoder  %.1f MB/s wall (%.1f s), %.1f MB/s CPU (%.1f s)\n", n, b / s[1] / 1e6, s[1], b / (s[2] + s[3]) / 1e6, s[2] + s[3] }'
 done
+
+# The wizard's start under Wine against a trivial dialog program.
+"$(dirname "$0")/bench-wizard-start.sh" "$work/wizard-start"

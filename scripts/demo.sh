@@ -40,11 +40,24 @@ run() { # run LABEL ACTIONS...: starts the package through uidriver, prints what
   echo
 }
 exe=$(winpath "$work/hello.exe")
-run "started normally: the package asks its question; the demo answers Yes (the wizard that would follow is not built yet, so the run ends as if it was closed)" \
-  start "$exe" timeout 10 wait exe=hello.exe dump answer 6 waitexit
+# The double-click path: the question, then the wizard walked through the test driver, a screenshot
+# of every page.
+echo "== started normally (double-click): the package asks its question, the demo answers Yes and walks the wizard"
+shots=$work/screenshots
+rm -rf "$shots" && mkdir -p "$shots"
+rm -f "$work"/shot-*.bmp
+python3 "$root/tests/e2e/wizard_steps.py" "uidriver=$uidriver" "exe=$work/hello.exe" "case=demo" "work=$work" \
+  "artifacts=$shots" \
+  "steps=box Zentrovar demo => Unpack the Zentrovar demo package? [answer 6] ;; page 1001 ;; next ;; page 1006 ;; finish" |
+  sed 's/^/   /' || echo "   (the walk did not finish; the lines above say why)"
+wine_keep_screenshots "$work" "$shots" wizard
+echo "   screenshots of the wizard's pages:"
+ls -l "$shots" | awk 'NR > 1 { print "     " $NF " (" $5 " bytes)" }'
+echo "   in $shots"
+echo
 run "started normally and answered No: nothing is unpacked" \
   start "$exe" timeout 10 wait exe=hello.exe dump answer 7 waitexit
-run "started silently with /s: no question, no windows, the files go to %6%\\ZentrovarDemo" start "$exe /s" waitexit
+run "started silently with /s: no question, no windows, the files go to %6%\\ZentrovarDemo again" start "$exe /s" waitexit
 dest="$WINEPREFIX/drive_c/users/$(id -un)/Temp/ZentrovarDemo"
 echo "== extracted into C:\\users\\$(id -un)\\Temp\\ZentrovarDemo:"
 ls -l "$dest" 2>/dev/null | sed 's/^/   /'

@@ -249,6 +249,21 @@ e2e_case_options() {
   mkdir -p "$artifacts"
 }
 
+# e2e_split_items ARRAY TEXT: the items of a case table's column, " ;; " between them, into ARRAY
+# (empty items are dropped).
+e2e_split_items() {
+  local -n _items=$1
+  local rest="$2 ;; " item
+  _items=()
+  [ -n "$2" ] || return 0
+  while [ -n "$rest" ]; do
+    item=${rest%% ;; *}
+    rest=${rest#* ;; }
+    [ -n "$item" ] && _items+=("$item")
+  done
+  return 0
+}
+
 # e2e_require PROGRAM...: skips the case (exit code 77) unless every program is built.
 e2e_require() {
   local f

@@ -1,7 +1,43 @@
+// The wizard branch of the run sequence: the page entries of the planned pages, the header bitmap
+// and the palettes, the frame's run, and the release of what was made for it.
 #include "wizard_frame.h"
 
-// The frame and its pages land with the wizard; until then a package that needs the wizard ends as
-// if it had been closed without Finish: nothing is extracted and nothing is run.
-int RunWizard(const WizardPage* /*pages*/, int /*count*/) {
-    return 0;
+#include "page_set.h"
+#include "resource_ids.h"
+#include "run_state.h"
+#include "wizard_bitmaps.h"
+#include "wizard_pages.h"
+#include "wizard_sheet.h"
+
+namespace {
+
+DLGPROC RoutineOf(unsigned dialog) {
+    switch (dialog) {
+    case IDD_PROGRESS:
+        return ProgressPageProc;
+    case IDD_FINISH:
+        return FinishPageProc;
+    default:
+        return StandInPageProc;
+    }
+}
+
+} // namespace
+
+int RunWizard(const WizardPage* pages, int count) {
+    if (count <= 0 || count > kMaxWizardPages) return zv::WIZARD_FAILED;
+    PageEntry entries[kMaxWizardPages] = {};
+    for (int i = 0; i < count; ++i)
+        BuildPageEntry(&entries[i], pages[i].Dialog, RoutineOf(pages[i].Dialog), pages[i].Style);
+    HBITMAP header = static_cast<HBITMAP>(LoadImageA(gRunState.Module, MAKEINTRESOURCEA(IDB_HEADER_IMAGE),
+                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    WizardDescription description{
+        gRunState.Module, static_cast<std::uint32_t>(count),  entries, 0, FrameRoutine,
+        header,           PaletteFromBitmap(IDB_HEADER_IMAGE)};
+    gSideImagePalette = PaletteFromBitmap(IDB_SIDE_IMAGE);
+    const std::int32_t result = RunWizard(&description);
+    for (int i = 0; i < count; ++i)
+        ReleasePageEntry(&entries[i]);
+    if (header) DeleteObject(header);
+    return result;
 }

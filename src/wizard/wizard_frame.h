@@ -1,5 +1,5 @@
-// The wizard frame: shows a list of pages with Back, Next, Finish and Cancel and returns the id of
-// the button that ended it.
+// The wizard as the run sequence sees it: a list of pages shown with Back, Next, Finish and Cancel;
+// the result is the id of the button that ended it.
 #pragma once
 
 #include "page_list.h"

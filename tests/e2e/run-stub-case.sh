@@ -37,13 +37,7 @@ IFS=$'\x1f' read -r _ package args launch want_exit windows checks < <(
 [ "$windows" = "-" ] && windows=""
 
 # Checks and settings of the last column, " ;; " between them (see the table's header).
-check_items=()
-rest="${checks:-} ;; "
-while [ -n "${checks:-}" ] && [ -n "$rest" ]; do
-  item=${rest%% ;; *}
-  rest=${rest#* ;; }
-  [ -n "$item" ] && check_items+=("$item")
-done
+e2e_split_items check_items "${checks:-}"
 needs_fixtures=""
 for item in "${check_items[@]}" "$package"; do
   case $item in *'{bin}'* | assoc\ *) needs_fixtures=1 ;; esac

@@ -40,5 +40,11 @@ if symptr:
 if pos != len(d):
     sys.exit(f'FAIL: image ends at {pos}, the file has {len(d)} bytes')
 PY
-echo "stub size: $(stat -c %s "$stub") bytes; imports: $(echo "$headers" | sed -n 's/.*DLL Name: //p' | tr '\n' ' ')"
+# The size the stub would have without the two wizard pictures (bitmap resources): its code, data,
+# templates, strings and icon, which have a budget of 64 KiB. The resource section (the last one)
+# shrinks by the bitmaps' data and directory entries and is padded to the file alignment again.
+without_bitmaps=$(python3 "$(dirname "$0")/../pe_resources.py" size-without-bitmaps "$stub")
+size=$(stat -c %s "$stub")
+echo "stub size: $size bytes ($without_bitmaps without its two bitmaps; budget 65536);" \
+  "imports: $(echo "$headers" | sed -n 's/.*DLL Name: //p' | tr '\n' ' ')"
 exit $fail

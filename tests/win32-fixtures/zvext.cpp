@@ -3,6 +3,7 @@
 // its answers from the environment:
 //   ZVEXT_STARTUP=N  PackageStartup returns N (default 0)
 //   ZVEXT_SKIP=NAME  UnpackFile returns 0 for a path ending in \NAME (default: 1 for every file)
+//   ZVEXT_DELAY=MS   UnpackFile waits MS milliseconds first (an extraction that lasts, for the GUI tests)
 #include <windows.h>
 
 #include "fixture_log.h"
@@ -50,6 +51,8 @@ __declspec(dllexport) int WINAPI PackageStartup() {
 
 __declspec(dllexport) int WINAPI UnpackFile(const char* path) {
     char skip[MAX_PATH];
+    char delay[16];
+    if (ReadEnvironment("ZVEXT_DELAY", delay, sizeof delay)) Sleep(static_cast<DWORD>(ParseInt(delay)));
     const bool skipped = ReadEnvironment("ZVEXT_SKIP", skip, sizeof skip) && EndsWithName(path, skip);
     LogLine(skipped ? "UnpackFile skip" : "UnpackFile", path);
     return skipped ? 0 : 1;

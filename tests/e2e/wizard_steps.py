@@ -1,0 +1,478 @@
+#!/usr/bin/env python3
+"""Walks one wizard case: starts the package through uidriver, replays the row's steps against the
+wizard frame (which page shows, button states, texts, message boxes, presses and keys), checks the
+painting on screenshots, and finally the exit code and the files. Run by run-wizard-case.sh inside
+a Wine session (WINEPREFIX and DISPLAY set); prints one line per problem and exits 1 when there was
+one.
+
+Steps, joined by " ;; ":
+  page D                  wait (up to 3 minutes) until the frame shows page D (dialog number), then
+                          take a screenshot
+  next | back | finish | cancel   press that frame button (fails when it is hidden or disabled)
+  key KEY                 a key press to the frame's focused control (uidriver's key names)
+  buttons NAME=STATE...   back, next, finish, cancel, help, brand: enabled, disabled or hidden
+  text ID=TEXT            control ID of the shown page or the frame has this text; text D:ID=TEXT:
+                          control ID of page D (shown or hidden)
+  default ID | focus ID   the frame's default button, or the control with the keyboard focus, is ID
+  caption=TEXT            the frame's caption; caption~REGEX: it matches REGEX
+  visited D...            the frame holds exactly these pages' windows (the pages shown so far)
+  status~REGEX            the status line (control 125) comes to match REGEX
+  bar-moves               the progress bar's filled part grows between two screenshots
+  box CAPTION => TEXT [answer N]   a message box with this caption and text; answered with OK or N
+  header-painted          on the last screenshot: the strip is white down to separator 1004 and the
+                          header image stands flush with the client's top right corner
+  side-image              on the last screenshot: the side image fills the client's top left corner
+  brand shown | brand hidden      the engraved brand text at the lower left, or none
+  wait-exit               the package ends
+"""
+import os
+import re
+import struct
+import subprocess
+import sys
+import time
+
+BUTTONS = {'back': 12323, 'next': 12324, 'finish': 12325, 'cancel': 2, 'help': 9, 'brand': 1006}
+FRAME_CONTROLS = {1004, 1005, 12323, 12324, 12325, 2, 9, 1006}
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, '..', '..'))
+IMAGES = os.path.join(ROOT, 'src', 'resources', 'images')
+
+
+def winpath(p):
+    return 'Z:' + p.replace('/', '\\')
+
+
+def read_bmp(path):
+    """A 24-bit BMP as rows of (r, g, b) tuples, top row first."""
+    with open(path, 'rb') as f:
+        d = f.read()
+    offset = struct.unpack_from('<I', d, 10)[0]
+    w, h = struct.unpack_from('<ii', d, 18)
+    bits = struct.unpack_from('<H', d, 28)[0]
+    rows = []
+    if bits == 24:
+        stride = (w * 3 + 3) & ~3
+        for y in range(abs(h)):
+            src = y if h < 0 else abs(h) - 1 - y
+            o = offset + src * stride
+            rows.append([(d[o + 3 * x + 2], d[o + 3 * x + 1], d[o + 3 * x]) for x in range(w)])
+    elif bits == 8:
+        hs = struct.unpack_from('<I', d, 14)[0]
+        table = [(d[14 + hs + 4 * i + 2], d[14 + hs + 4 * i + 1], d[14 + hs + 4 * i]) for i in range(256)]
+        stride = (w + 3) & ~3
+        for y in range(abs(h)):
+            src = y if h < 0 else abs(h) - 1 - y
+            o = offset + src * stride
+            rows.append([table[d[o + x]] for x in range(w)])
+    return rows
+
+
+def page_of(ids):
+    """The dialog number of a page from the controls it has."""
+    if 1008 in ids:
+        return 1005
+    if 1028 in ids:
+        return 1003
+    if 121 in ids:
+        return 1001
+    if 108 in ids:
+        return 1007
+    if 1021 in ids:
+        return 1000
+    if 100 in ids and 133 in ids:
+        return 1006
+    if 1000 in ids and 103 in ids:
+        return 1002
+    return None
+
+
+class Dump:
+    """The frame as uidriver's dump shows it: caption, frame controls, pages and their controls."""
+
+    def __init__(self, text):
+        self.caption = None
+        self.frame = {}
+        self.pages = []  # (dialog, visible, {id: (enabled, visible, text)})
+        current = None
+        for line in text.splitlines():
+            f = line.split('\t')
+            if len(f) < 6:
+                continue
+            if f[0] == 'caption':
+                self.caption = f[5]
+                continue
+            cid = int(f[0]) if f[0].lstrip('-').isdigit() else -1
+            entry = (f[2] == '1', f[3] == '1', f[5])
+            if f[1] == '#32770' and cid == 0:
+                current = [None, f[3] == '1', {}]
+                self.pages.append(current)
+            elif cid in FRAME_CONTROLS and f[1] in ('Static', 'Button'):
+                current = None
+                self.frame[cid] = entry
+            elif current is not None:
+                current[2][cid] = entry
+        for p in self.pages:
+            p[0] = page_of(p[2])
+
+    def shown(self):
+        for dialog, visible, controls in self.pages:
+            if visible:
+                return dialog, controls
+        return None, {}
+
+    def control(self, cid):
+        _, controls = self.shown()
+        return controls.get(cid) or self.frame.get(cid)
+
+
+class Case:
+    def __init__(self, args):
+        self.uidriver = args['uidriver']
+        self.exe = args['exe']
+        self.name = args['case']
+        self.work = args['work']
+        self.artifacts = args['artifacts']
+        self.problems = []
+        self.shots = 0
+        self.last_shot = None
+        self.dump = None
+        self.launcher = None
+
+    # ---- uidriver -------------------------------------------------------------------------------
+    def driver(self, *actions, timeout=40):
+        """Runs uidriver once; a run that hangs (seen rarely under Wine while the stub switches pages)
+        counts as a failed run."""
+        try:
+            r = subprocess.run(['wine', self.uidriver] + list(actions), capture_output=True, text=True, encoding='latin-1',
+                               timeout=timeout, stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            return 124, '', 'uidriver hung'
+        return r.returncode, r.stdout.replace('\r', ''), r.stderr.replace('\r', '')
+
+    def frame(self, *actions, seconds=10):
+        # The frame's caption has " - " (title and caption part) or is empty; message boxes have neither.
+        return self.driver('timeout', str(seconds), 'wait', 'exe=' + os.path.basename(self.exe), 'class=#32770',
+                           'title~^$| - ', *actions)
+
+    def read_frame(self):
+        rc, out, err = self.frame('dump')
+        if rc != 0:
+            return None
+        self.dump = Dump(out)
+        return self.dump
+
+    def poll(self, test, seconds, what):
+        """Reads the frame until `test` holds; `what` describes the failure from the last reading."""
+        end = time.time() + seconds
+        failures = 0
+        while True:
+            d = self.read_frame()
+            if d is None:
+                failures += 1
+            elif test(d):
+                return d
+            if time.time() > end:
+                self.problems.append(what() + ('' if not failures else ' (%d readings failed)' % failures))
+                return None
+            time.sleep(0.2)
+
+    def shot(self, label):
+        self.shots += 1
+        path = os.path.join(self.work, 'shot-%d-%s.bmp' % (self.shots, label))
+        rc, _, err = self.frame('shot', winpath(path))
+        if rc != 0:
+            self.problems.append('screenshot %s failed: %s' % (label, err.strip()))
+            return None
+        self.last_shot = path
+        return path
+
+    def start(self, arguments):
+        cmd = '"%s"%s' % (winpath(self.exe), (' ' + arguments) if arguments else '')
+        self.launcher = subprocess.Popen(['wine', self.uidriver, 'timeout', '600', 'start', cmd, 'waitexit'],
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, encoding='latin-1',
+                                         stdin=subprocess.DEVNULL)
+
+    def exit_code(self, seconds=300):
+        try:
+            out, _ = self.launcher.communicate(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.launcher.kill()
+            return None
+        for line in out.replace('\r', '').splitlines():
+            f = line.split('\t')
+            if f[0] == 'exit':
+                return int(f[1])
+        return None
+
+    # ---- steps ----------------------------------------------------------------------------------
+    def step(self, s):
+        m = re.match(r'page (\d+)$', s)
+        if m:
+            want = int(m.group(1))
+            if self.poll(lambda d: d.shown()[0] == want, 180,
+                         lambda: 'page %d never showed (shown: %s)' % (want, self.dump and self.dump.shown()[0])):
+                time.sleep(0.3)  # the posted button states and the repaint
+                self.shot('p%d' % want)
+            return
+        if s in ('next', 'back', 'finish', 'cancel'):
+            rc, _, err = self.frame('press', str(BUTTONS[s]))
+            if rc != 0:
+                self.problems.append('%s: %s' % (s, err.strip()))
+            return
+        m = re.match(r'key (\S+)$', s)
+        if m:
+            rc, _, err = self.frame('key', m.group(1))
+            if rc != 0:
+                self.problems.append('key %s: %s' % (m.group(1), err.strip()))
+            return
+        if s.startswith('buttons '):
+            want = dict(item.split('=') for item in s.split()[1:])
+
+            def state(d, name):
+                c = d.frame.get(BUTTONS[name])
+                if not c:
+                    return 'missing'
+                return 'hidden' if not c[1] else ('enabled' if c[0] else 'disabled')
+            self.poll(lambda d: all(state(d, n) == v for n, v in want.items()), 10,
+                      lambda: 'buttons: want %s, have %s' % (want, self.dump and {n: state(self.dump, n) for n in want}))
+            return
+        m = re.match(r'text (\d+):(\d+)=(.*)$', s)
+        if m:
+            dialog, cid, want = int(m.group(1)), int(m.group(2)), m.group(3)
+
+            def on_page(d):
+                controls = next((p[2] for p in d.pages if p[0] == dialog), {})
+                return controls.get(cid)
+            self.poll(lambda d: on_page(d) and on_page(d)[2] == want, 10,
+                      lambda: 'text %d:%d: want %r, have %r' % (dialog, cid, want, self.dump and on_page(self.dump)))
+            return
+        m = re.match(r'text (\d+)=(.*)$', s)
+        if m:
+            cid, want = int(m.group(1)), m.group(2)
+            self.poll(lambda d: d.control(cid) and d.control(cid)[2] == want, 10,
+                      lambda: 'text %d: want %r, have %r' % (cid, want, self.dump and self.dump.control(cid)))
+            return
+        m = re.match(r'caption=(.*)$', s)
+        if m:
+            self.poll(lambda d: d.caption == m.group(1), 10,
+                      lambda: 'caption: want %r, have %r' % (m.group(1), self.dump and self.dump.caption))
+            return
+        m = re.match(r'(default|focus) (\d+)$', s)
+        if m:
+            what, want = m.group(1), m.group(2)
+            have = None
+            end = time.time() + 10
+            while time.time() < end:
+                rc, out, _ = self.frame(what)
+                fields = out.strip().split('\t') if rc == 0 else []
+                have = fields[1] if len(fields) > 1 else None
+                if have == want:
+                    return
+                time.sleep(0.2)
+            self.problems.append('%s: want %s, have %s' % (what, want, have))
+            return
+        m = re.match(r'caption~(.*)$', s)
+        if m:
+            rx = re.compile(m.group(1))
+            self.poll(lambda d: d.caption is not None and rx.search(d.caption), 10,
+                      lambda: 'caption: want ~%r, have %r' % (m.group(1), self.dump and self.dump.caption))
+            return
+        m = re.match(r'visited ([\d ]+)$', s)
+        if m:
+            want = sorted(int(v) for v in m.group(1).split())
+            self.poll(lambda d: sorted(p[0] for p in d.pages) == want, 10,
+                      lambda: 'pages: want %s, have %s' % (want, self.dump and sorted(p[0] or 0 for p in self.dump.pages)))
+            return
+        m = re.match(r'status~(.*)$', s)
+        if m:
+            rx = re.compile(m.group(1))
+            self.poll(lambda d: d.control(125) and rx.search(d.control(125)[2]), 120,
+                      lambda: 'status line never matched %r (last %r)' % (m.group(1), self.dump and self.dump.control(125)))
+            return
+        if s == 'bar-moves':
+            return self.bar_moves()
+        m = re.match(r'box (.*?) => (.*?)(?: \[answer (\d+)\])?$', s)
+        if m:
+            return self.box(m.group(1), m.group(2), m.group(3) or '1')
+        if s == 'header-painted':
+            return self.check_header()
+        if s == 'side-image':
+            return self.check_side()
+        m = re.match(r'brand (shown|hidden)$', s)
+        if m:
+            return self.check_brand(m.group(1) == 'shown')
+        if s == 'wait-exit':
+            return
+        self.problems.append('unknown step %r' % s)
+
+    def box(self, caption, text, answer):
+        box = ('timeout', '60', 'wait', 'exe=' + os.path.basename(self.exe), 'title=' + caption)
+        rc, out, err = self.driver(*box, 'dump')
+        if rc != 0:
+            self.problems.append('no message box %r: %s' % (caption, err.strip()))
+            return
+        texts = [l.split('\t')[5] for l in out.splitlines() if l.startswith('65535\t')]
+        if text not in texts:
+            self.problems.append('message box %r: text %r, want %r' % (caption, texts, text))
+        self.driver(*box, 'shot', winpath(os.path.join(self.work, 'shot-box-%d.bmp' % self.shots)))
+        rc, _, err = self.driver(*box, 'answer', answer)
+        if rc != 0:
+            self.problems.append('message box %r not answered: %s' % (caption, err.strip()))
+
+    # ---- pictures -------------------------------------------------------------------------------
+    def bar_moves(self):
+        def filled(path):
+            rows = read_bmp(path)
+            h = len(rows)
+            return sum(1 for row in rows[int(h * 0.35):int(h * 0.75)] for (r, g, b) in row
+                       if b >= 200 and r <= 120 and 100 <= g <= 210)
+        first = self.shot('bar')
+        if not first:
+            return
+        # Staging fills the bar once and extraction starts it again from empty: any growth between
+        # two screenshots in a row counts.
+        counts = [filled(first)]
+        for _ in range(20):
+            time.sleep(0.4)
+            second = self.shot('bar')
+            if second:
+                counts.append(filled(second))
+                if counts[-1] > counts[-2]:
+                    return
+        self.problems.append('the progress bar did not move (filled pixels %s)' % counts)
+
+    @staticmethod
+    def client_top(rows):
+        """The client area's top: in the middle column, the first white row under the caption (the
+        header strip, or the white band of a side-image page)."""
+        h, w = len(rows), len(rows[0])
+        x = w // 2
+        return next((y for y in range(10, h // 2)
+                     if rows[y][x] == (255, 255, 255) and rows[y - 1][x] != (255, 255, 255)), None)
+
+    def client_origin(self, rows):
+        """The client area's left edge, top and right edge (the first and last white columns of the
+        header strip's second row)."""
+        w = len(rows[0])
+        y = self.client_top(rows)
+        if y is None:
+            return None
+        left = next((i for i in range(2, 30) if rows[y + 2][i] == (255, 255, 255)), None)
+        right = next((i for i in range(w - 3, w - 30, -1) if rows[y + 2][i] == (255, 255, 255)), None)
+        return left, y, right
+
+    def check_header(self):
+        if not self.last_shot:
+            self.problems.append('header-painted: no screenshot')
+            return
+        rows = read_bmp(self.last_shot)
+        w = len(rows[0])
+        origin = self.client_origin(rows)
+        if not origin:
+            self.problems.append('header-painted: no white header strip')
+            return
+        left, top, _ = origin
+        right = w - left  # the client's right edge (exclusive), borders being equal
+        image = read_bmp(os.path.join(IMAGES, 'header.bmp'))
+        iw = len(image[0])
+        sep = next((y for y in range(top, top + 120) if rows[y][left + 5] != (255, 255, 255)), None)
+        if sep is None:
+            self.problems.append('header-painted: no separator under the strip')
+            return
+        # White from the client's left edge to the image, down to the separator.
+        for y in range(top, sep):
+            for x in range(left, right - iw):
+                if rows[y][x] != (255, 255, 255):
+                    # The title and subtitle are drawn in black on the strip; only their pixels differ.
+                    if rows[y][x][0] == rows[y][x][1] == rows[y][x][2]:
+                        continue
+                    self.problems.append('header strip not white at %d,%d: %s' % (x - left, y - top, rows[y][x]))
+                    return
+        if sep - top < 20:
+            self.problems.append('header strip only %d pixels high' % (sep - top))
+        # The image from its top row, flush with the right edge, cut at the strip's height.
+        for y in range(top, sep - 1):
+            for x in range(iw):
+                if rows[y][right - iw + x] != image[y - top][x]:
+                    self.problems.append('header image pixel %d,%d is %s, want %s' %
+                                         (x, y - top, rows[y][right - iw + x], image[y - top][x]))
+                    return
+        # Below the separator the frame is button face, not white.
+        if rows[sep + 6][left + 5] == (255, 255, 255):
+            self.problems.append('white below separator 1004')
+
+    def check_side(self):
+        if not self.last_shot:
+            self.problems.append('side-image: no screenshot')
+            return
+        rows = read_bmp(self.last_shot)
+        image = read_bmp(os.path.join(IMAGES, 'side.bmp'))
+        iw = len(image[0])
+        # The white band right of the image starts at the client's top.
+        h, w = len(rows), len(rows[0])
+        top = self.client_top(rows)
+        right = next((i for i in range(w - 3, w - 30, -1) if top and rows[top + 2][i] == (255, 255, 255)), None)
+        if top is None or right is None:
+            self.problems.append('side-image: no white band beside the image')
+            return
+        left = w - 1 - right
+        # The image is taller than the page: it shows down to separator 1005 under the page.
+        x = w // 2
+        face = rows[h - 8][x]
+        bottom = next((y for y in range(h - 30, top, -1)
+                       if rows[y][x] != face and rows[y][x] != (255, 255, 255)), None)
+        if bottom is None or bottom - top < 100:
+            self.problems.append('side-image: no separator under the page')
+            return
+        visible = min(len(image), bottom - top)
+        for y in range(visible):
+            if rows[top + y][left:left + iw] != image[y]:
+                bad = next(x for x in range(iw) if rows[top + y][left + x] != image[y][x])
+                self.problems.append('side image pixel %d,%d is %s, want %s' %
+                                     (bad, y, rows[top + y][left + bad], image[y][bad]))
+                return
+
+    def check_brand(self, shown):
+        if not self.last_shot:
+            self.problems.append('brand: no screenshot')
+            return
+        rows = read_bmp(self.last_shot)
+        h, w = len(rows), len(rows[0])
+        x = w // 2
+        face = rows[h - 8][x]
+        # Separator 1005: the lowest row above the buttons whose middle pixel differs from the face
+        # colour and from white.
+        sep = next((y for y in range(h - 30, h // 2, -1)
+                    if rows[y][x] != face and rows[y][x] != (255, 255, 255)), None)
+        if sep is None:
+            self.problems.append('brand: no separator above the buttons')
+            return
+        shadow = rows[sep][x]
+        count = sum(1 for y in range(sep - 12, sep + 10) if y not in (sep, sep + 1)
+                    for xx in range(4, 70) if rows[y][xx] == shadow)
+        if shown and count < 15:
+            self.problems.append('brand text not drawn (%d shadow pixels)' % count)
+        if not shown and count:
+            self.problems.append('brand text drawn on a side-image page (%d shadow pixels)' % count)
+
+
+def main():
+    args = dict(a.split('=', 1) for a in sys.argv[1:])
+    case = Case(args)
+    steps = [s.strip() for s in args.get('steps', '').split(' ;; ') if s.strip()]
+    case.start(args.get('arguments', ''))
+    time.sleep(0.5)
+    for s in steps:
+        case.step(s)
+        if case.problems:
+            break
+    code = case.exit_code(5 if case.problems else 300)
+    print('exit\t%s' % code)
+    for p in case.problems:
+        print('problem\t%s' % p)
+    sys.exit(1 if case.problems else 0)
+
+
+if __name__ == '__main__':
+    main()
