@@ -14,6 +14,7 @@
 #include "progress_sink.h"
 #include "resource_ids.h"
 #include "run_state.h"
+#include "stage_timing.h"
 #include "texts.h"
 
 namespace {
@@ -47,8 +48,13 @@ char* OutputPathOrStop(char* output, const char* storedName) {
 
 std::int32_t OnCopyFile(CabinetNotification* note) {
     RunState& run = gRunState;
-    if (run.SpaceCheckRoot[0] && !HasFreeSpace(run.SpaceCheckRoot, static_cast<std::uint32_t>(note->size)))
-        return Stop(zv::RUN_NO_SPACE);
+    bool room;
+    {
+        const TimedStage timed(STAGE_FREE_SPACE);
+        room = !run.SpaceCheckRoot[0] ||
+               HasFreeSpace(run.SpaceCheckRoot, static_cast<std::uint32_t>(note->size));
+    }
+    if (!room) return Stop(zv::RUN_NO_SPACE);
     char path[zv::kPathBufferSize];
     if (!OutputPathOrStop(path, note->text1)) return kStop;
 
@@ -69,6 +75,7 @@ std::int32_t OnCopyFile(CabinetNotification* note) {
         }
     }
     if (run.Cancelled) return kStop;
+    const TimedStage timed(STAGE_OUTPUT_CREATE);
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES)
         SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
@@ -81,7 +88,10 @@ std::int32_t OnCloseFile(CabinetNotification* note) {
     const bool named =
         StoredNameStaysInside(note->text1) && DestinationPathFor(path, gRunState.TargetFolder, note->text1);
     FileClose(note->fileHandle);
-    if (named) ApplyFileInfo(path, note);
+    if (named) {
+        const TimedStage timed(STAGE_FILE_INFO);
+        ApplyFileInfo(path, note);
+    }
     return kClosed;
 }
 
@@ -99,14 +109,21 @@ std::int32_t OnNextCabinet(CabinetNotification* note) {
 } // namespace
 
 std::int32_t OnCabinetNotify(std::int32_t kind, CabinetNotification* note) {
-    DrainMessages(0);
+    {
+        const TimedStage timed(STAGE_DRAIN);
+        DrainMessages(0);
+    }
     switch (kind) {
     case CAB_NOTE_PARTIAL_FILE:
         return Stop(zv::RUN_CRC_FAILURE);
-    case CAB_NOTE_COPY_FILE:
+    case CAB_NOTE_COPY_FILE: {
+        const TimedStage timed(STAGE_NOTIFY_COPY);
         return OnCopyFile(note);
-    case CAB_NOTE_CLOSE_FILE:
+    }
+    case CAB_NOTE_CLOSE_FILE: {
+        const TimedStage timed(STAGE_NOTIFY_CLOSE);
         return OnCloseFile(note);
+    }
     case CAB_NOTE_NEXT_CABINET:
         return OnNextCabinet(note);
     default:

@@ -11,6 +11,7 @@
 #include "path_routines.h"
 #include "progress_sink.h"
 #include "run_state.h"
+#include "stage_timing.h"
 
 namespace {
 
@@ -36,9 +37,19 @@ std::uint32_t CopyPiece(int source, int target, std::uint8_t* buffer, std::uint3
     std::uint32_t copied = 0;
     for (std::uint32_t left = size; left && !gRunState.Cancelled;) {
         const std::uint32_t n = left < kChunkSize ? left : kChunkSize;
-        const std::uint32_t delivered = FileRead(source, buffer, n);
-        FileWrite(target, buffer, delivered);
-        DrainMessages(0);
+        std::uint32_t delivered;
+        {
+            const TimedStage timed(STAGE_STAGING_READ);
+            delivered = FileRead(source, buffer, n);
+        }
+        {
+            const TimedStage timed(STAGE_STAGING_WRITE);
+            FileWrite(target, buffer, delivered);
+        }
+        {
+            const TimedStage timed(STAGE_DRAIN);
+            DrainMessages(0);
+        }
         copied += delivered;
         left -= n; // a short read still counts the whole chunk: the size test below catches it
         if (progress) progress->StepBar(progress->Window);
@@ -53,6 +64,7 @@ void StagedPiecePath(unsigned number, char* path) {
 }
 
 std::int32_t StagePieces(HWND window) {
+    const TimedStage timed(STAGE_STAGING);
     const zv::PackageHeader& header = gPackageHeader;
     // Without a temporary name the pieces would land in the root of the current drive.
     if (!MakeStagingFolder()) return zv::RUN_CANNOT_STAGE;
@@ -88,7 +100,10 @@ std::int32_t StagePieces(HWND window) {
 
         // After a cancel the piece is cut short on purpose; its CRC-32 then tells it apart.
         bool damaged = !gRunState.Cancelled && copied != size;
-        if (!damaged && header.PieceCrcs) damaged = Crc32OfFile(path) != header.PieceCrcs[k - 1];
+        if (!damaged && header.PieceCrcs) {
+            const TimedStage timedCrc(STAGE_STAGING_CRC);
+            damaged = Crc32OfFile(path) != header.PieceCrcs[k - 1];
+        }
         if (damaged) {
             gRunState.PieceDamaged = true;
             status = zv::RUN_PIECE_DAMAGED;

@@ -9,6 +9,7 @@
 #include "message_queue.h"
 #include "path_routines.h"
 #include "run_state.h"
+#include "stage_timing.h"
 #include "texts.h"
 
 namespace {
@@ -111,7 +112,11 @@ int CleanUp() {
         lstrcpynA(staging, run.StagingFolder, sizeof staging);
         run.StagingFolder[0] = 0;
         // The command's own processes get about seven seconds to let go of the files.
-        DrainMessages(7);
+        {
+            const TimedStage timed(STAGE_PAUSE);
+            DrainMessages(7);
+        }
+        const TimedStage timed(STAGE_REMOVE_TREE);
         RemoveStagingTree(staging);
     }
     if (gLanguageFilePath[0]) {
