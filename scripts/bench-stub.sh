@@ -83,7 +83,7 @@ for s in "${stubs[@]}"; do
   "$zvpack" build -o "$work/$name-big.exe" --stub "$path" --destination "$(winpath "$out")" \
     "$inputs/big/big.bin" >/dev/null
   "$zvpack" build -o "$work/$name-small.exe" --stub "$path" --destination "$(winpath "$out")" \
-    --keep-folders "$inputs/small"/* >/dev/null
+    --keep-folders "$inputs/small" >/dev/null
 done
 bytes_big=$(stat -c %s "$inputs/big/big.bin")
 bytes_small=$(du -sb "$inputs/small" | cut -f1)
@@ -129,7 +129,7 @@ done
 rm -rf "$out"
 
 stat_of() { # stat_of FILE: median min max of the first column
-  sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.3f %.3f %.3f", v[int((NR + 1) / 2)], v[1], v[NR] }'
+  sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.3f %.3f %.3f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
 }
 row() { # row LABEL FILE
   read -r m lo hi < <(stat_of "$2")

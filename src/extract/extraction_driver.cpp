@@ -153,6 +153,7 @@ std::int32_t ExtractPieces(HWND window) {
     }
     if (room) {
         run.Cancelled = false;
+        ForgetFreeSpace();
         status = CopyStagedPieces(reader, error);
     }
     CabinetDestroy(reader);
