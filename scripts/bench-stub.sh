@@ -112,6 +112,7 @@ for round in $(seq "$runs"); do
       record "$name-$kind" "$t"
       [ -n "$(find "$out" -type f | head -n1)" ] || echo "bench-stub: $name-$kind extracted nothing" >&2
       if [ -f "$work/stages.txt" ]; then
+        cut -d' ' -f1 "$work/stages.txt" >"$results/$name-$kind.stages" # the stub's own order
         while read -r stage count ms; do
           record "$name-$kind.$stage" "$ms $count"
         done <"$work/stages.txt"
@@ -161,15 +162,14 @@ done
 # Stages of the instrumented stubs: median milliseconds and the count of the last round.
 for name in "${names[@]}"; do
   for kind in big small; do
-    files=("$results/$name-$kind".*)
-    [ -f "${files[0]}" ] || continue
+    [ -f "$results/$name-$kind.stages" ] || continue
     echo
     echo "== where the time of $name, $kind went (median ms over $runs rounds, calls)"
-    for f in "${files[@]}"; do
-      stage=${f##*.}
+    while read -r stage; do
+      f=$results/$name-$kind.$stage
       read -r m _ < <(stat_of "$f")
       count=$(tail -n1 "$f" | cut -d' ' -f2)
       printf '  %-16s %10.1f ms %8s calls\n' "$stage" "$m" "$count"
-    done
+    done <"$results/$name-$kind.stages"
   done
 done

@@ -43,7 +43,7 @@ bool MakeStagingFolder() {
 // Copies `size` bytes from the executable's position into the staged file. The CRC-32 is taken of
 // the bytes on their way through the buffer: the staged file holds exactly them when every write
 // took all its bytes, so it need not be read back.
-PieceCopy CopyPiece(int source, int target, std::uint8_t* buffer, const zv::Crc32Table& table,
+PieceCopy CopyPiece(int source, int target, std::uint8_t* buffer, const zv::Crc32WordTable& words,
                     std::uint32_t size) {
     const ProgressSink* progress = gRunState.Progress;
     PieceCopy copy = {0, 0xFFFFFFFFu, true};
@@ -60,7 +60,7 @@ PieceCopy CopyPiece(int source, int target, std::uint8_t* buffer, const zv::Crc3
         }
         {
             const TimedStage timed(STAGE_STAGING_CRC);
-            copy.crc = zv::Crc32Update(table, buffer, delivered, copy.crc);
+            copy.crc = zv::Crc32UpdateWords(words, buffer, delivered, copy.crc);
         }
         {
             const TimedStage timed(STAGE_DRAIN);
@@ -92,13 +92,18 @@ std::int32_t StagePieces(HWND window) {
     const int source = FileOpen(ownPath, FILE_OPEN_READ, 0);
     if (source == -1) return zv::RUN_SOURCE_UNREADABLE;
     auto* buffer = static_cast<std::uint8_t*>(MemAlloc(kChunkSize));
+    // The CRC-32 four bytes a step: the byte table's 1 KiB grows to 4 KiB for the staging run.
     zv::Crc32Table* table = AcquireCrc32Table();
-    if (!buffer || !table) {
+    auto* words = static_cast<zv::Crc32WordTable*>(MemAlloc(sizeof(zv::Crc32WordTable)));
+    if (!buffer || !table || !words) {
+        MemFree(words);
         MemFree(table);
         MemFree(buffer);
         FileClose(source);
         return zv::RUN_SOURCE_UNREADABLE;
     }
+    zv::BuildCrc32WordTable(*table, *words);
+    MemFree(table);
     FileSeek(source, static_cast<std::int32_t>(header.PiecesOffset), FILE_BEGIN);
     // One step per full chunk.
     const ProgressSink* progress = gRunState.Progress;
@@ -115,7 +120,7 @@ std::int32_t StagePieces(HWND window) {
             break;
         }
         const std::uint32_t size = header.PieceSizes[k - 1];
-        const PieceCopy copy = CopyPiece(source, target, buffer, *table, size);
+        const PieceCopy copy = CopyPiece(source, target, buffer, *words, size);
         FileClose(target);
 
         // After a cancel the piece is cut short on purpose; its CRC-32 then tells it apart. A staged
@@ -128,7 +133,7 @@ std::int32_t StagePieces(HWND window) {
             break;
         }
     }
-    MemFree(table);
+    MemFree(words);
     MemFree(buffer);
     FileClose(source);
     return status;
