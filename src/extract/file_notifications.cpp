@@ -36,7 +36,8 @@ struct FreeSpaceEstimate {
 FreeSpaceEstimate gFreeSpace;
 
 // A file takes at most its size rounded up to this (the largest cluster of the common file
-// systems), so the estimate never promises more room than the drive has.
+// systems), and its folder entry at most one more, so the estimate never promises more room than
+// the drive has.
 constexpr ULONGLONG kLargestCluster = 65536;
 
 // The file the copy notification opened, the path it was created at and whether nothing was there
@@ -67,7 +68,7 @@ char* OutputPathOrStop(char* output, const char* storedName) {
 // asked again only when the estimate falls short, so a file that does not fit is always judged by
 // the system's own figure.
 bool RoomForFile(const char* root, std::uint32_t size) {
-    const ULONGLONG taken = (size + kLargestCluster - 1) / kLargestCluster * kLargestCluster;
+    const ULONGLONG taken = (size / kLargestCluster + 2) * kLargestCluster;
     if (!gFreeSpace.known || gFreeSpace.bytes < taken) {
         ULARGE_INTEGER freeForCaller, total, totalFree;
         if (!QueryDiskSpace(root, &freeForCaller, &total, &totalFree)) return false;
