@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The stub's silent run under Wine against what it cannot avoid: Wine starting a trivial program,
 # `cp` of the same bytes on the same disk, and the host's decode of the same package (`zvpack extract`
-# into /dev/shm, where writing costs little). Two packages of about 100 MB each, MSZIP: one big file,
+# into /dev/shm, where writing costs little). Also timed: a copy of the same tree by a Windows program
+# under Wine (one CreateFile, WriteFile and CloseHandle per file, as the stub needs at the least), the
+# part of a run that per-file system calls under Wine cost whatever the stub does. Two packages of about 100 MB each, MSZIP: one big file,
 # and 5,000 small files in 50 folders (kept). Runs are interleaved (each round runs every
 # measurement once) and the medians, minima and maxima of RUNS rounds are printed.
 #
@@ -74,6 +76,40 @@ trivial=$work/trivial.exe
 printf '%s\n' '#include <windows.h>' 'extern "C" void Start() { ExitProcess(0); }' >"$work/trivial.cpp"
 i686-w64-mingw32-g++ -Os -s -mwindows -nostdlib -Wl,-e,_Start -o "$trivial" "$work/trivial.cpp" -lkernel32
 
+# The same copy under Wine: wcopy SOURCE TARGET copies the files of a tree, one read and one write each.
+wcopy=$work/wcopy.exe
+cat >"$work/wcopy.cpp" <<'EOF2'
+#include <windows.h>
+#include <string>
+#include <vector>
+static std::vector<char> buffer;
+static void Copy(const std::string& from, const std::string& to) {
+    CreateDirectoryA(to.c_str(), nullptr);
+    WIN32_FIND_DATAA entry;
+    const HANDLE find = FindFirstFileA((from + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) { Copy(from + "\\" + name, to + "\\" + name); continue; }
+        const HANDLE in = CreateFileA((from + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE out = CreateFileA((to + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD got = 0, put = 0;
+        while (ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got)
+            WriteFile(out, buffer.data(), got, &put, nullptr);
+        CloseHandle(out);
+        CloseHandle(in);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+int main(int argc, char** argv) {
+    buffer.resize(1 << 20);
+    if (argc == 3) Copy(argv[1], argv[2]);
+    return 0;
+}
+EOF2
+i686-w64-mingw32-g++-posix -O2 -static -o "$wcopy" "$work/wcopy.cpp"
+
 # Packages per stub: NAME-big.exe and NAME-small.exe, extracting into $out.
 names=()
 for s in "${stubs[@]}"; do
@@ -120,6 +156,9 @@ for round in $(seq "$runs"); do
     done
     rm -rf "$out" && mkdir -p "$out"
     record "cp-$kind" "$(seconds cp -r "$inputs/$kind/." "$out")"
+    rm -rf "$out"
+    record "wcopy-$kind" "$(seconds wine "$wcopy" "$(winpath "$inputs/$kind")" "$(winpath "$out")")"
+    [ -n "$(find "$out" -type f | head -n1)" ] || echo "bench-stub: wcopy copied nothing" >&2
     rm -rf "$shm" && mkdir -p "$shm"
     record "decode-$kind" "$(seconds "$zvpack" extract "$work/${names[0]}-$kind.exe" -d "$shm")"
     rm -rf "$shm"
@@ -146,6 +185,9 @@ for kind in big small; do
   row "zvpack extract to /dev/shm, $kind" "$results/decode-$kind"
   floor=$(echo "$(median "$results/trivial") + $(median "$results/cp-$kind") + $(median "$results/decode-$kind")" | bc -l)
   printf '%-34s %9.3f s\n' "  floor (sum of the three)" "$floor"
+  row "copy under Wine (wcopy), $kind" "$results/wcopy-$kind"
+  printf '%-34s %9.3f s\n' "  trivial + wcopy + decode" \
+    "$(echo "$(median "$results/trivial") + $(median "$results/wcopy-$kind") + $(median "$results/decode-$kind")" | bc -l)"
   for name in "${names[@]}"; do
     row "silent run, $name, $kind" "$results/$name-$kind"
     if [ -f "$results/$name-$kind.pause" ]; then
