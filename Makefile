@@ -43,6 +43,11 @@ bench: deps win32
 	    -DCMAKE_BUILD_TYPE=Release -DZV_BENCH=ON -DZV_STUB=$(STUB)
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	scripts/bench.sh $(BENCH_DIR)
+	# The stub's silent run under Wine, shipped and measuring builds (the latter says where time went).
+	cmake -S . -B $(BUILD)/win32-timing -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	    -DCMAKE_BUILD_TYPE=MinSizeRel -DZV_STAGE_TIMING=ON
+	cmake --build $(BUILD)/win32-timing -j $(JOBS) --target zvsfx
+	scripts/bench-stub.sh $(BENCH_DIR) stub=$(STUB) stub-timed=$(abspath $(BUILD)/win32-timing/src/zvsfx.exe)
 
 format:
 	find src tools tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

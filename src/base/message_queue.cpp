@@ -2,6 +2,13 @@
 
 #include <windows.h>
 
+namespace {
+
+bool gDrained;
+DWORD gLastDrain;
+
+} // namespace
+
 void DrainMessages(unsigned seconds) {
     for (;;) {
         MSG message;
@@ -13,4 +20,13 @@ void DrainMessages(unsigned seconds) {
         Sleep(1000);
         --seconds;
     }
+}
+
+void DrainMessagesWhenDue() {
+    // The tick count wraps after 49 days; the unsigned difference stays right across the wrap.
+    const DWORD now = GetTickCount();
+    if (gDrained && now - gLastDrain < kDrainInterval) return;
+    DrainMessages(0);
+    gDrained = true;
+    gLastDrain = GetTickCount();
 }

@@ -14,6 +14,7 @@
 #include "progress_sink.h"
 #include "resource_ids.h"
 #include "run_state.h"
+#include "stage_timing.h"
 #include "texts.h"
 
 namespace {
@@ -22,10 +23,24 @@ constexpr std::int32_t kProcessorKind = 1;
 
 // Reader callbacks over the program's own routines, in the reader's signed handle types.
 std::int32_t ReaderOpen(char* path, std::int32_t flags, std::int32_t permission) {
+    const TimedStage timed(STAGE_READER_OPEN);
     return FileOpen(path, flags, permission);
 }
 std::int32_t ReaderClose(std::int32_t handle) {
+    const TimedStage timed(STAGE_READER_OPEN);
     return FileClose(handle);
+}
+std::uint32_t ReaderRead(std::int32_t handle, void* buffer, std::uint32_t count) {
+    const TimedStage timed(STAGE_READER_READ);
+    return FileRead(handle, buffer, count);
+}
+std::uint32_t ReaderWrite(std::int32_t handle, const void* buffer, std::uint32_t count) {
+    const TimedStage timed(STAGE_OUTPUT_WRITE);
+    return FileWrite(handle, buffer, count);
+}
+std::int32_t ReaderSeek(std::int32_t handle, std::int32_t offset, std::int32_t origin) {
+    const TimedStage timed(STAGE_READER_SEEK);
+    return FileSeek(handle, offset, origin);
 }
 
 // True when at least one staged piece can still be named (the staging folder was made).
@@ -90,7 +105,12 @@ std::int32_t CopyStagedPieces(CabinetReader* reader, const CabinetError& error) 
         char name[16];
         wsprintfA(name, "kelo%d.pkg", k);
         std::int32_t status = zv::RUN_OK;
-        if (!CabinetCopy(reader, name, gRunState.StagingFolder, 0, OnCabinetNotify, nullptr, nullptr))
+        bool copied;
+        {
+            const TimedStage timed(STAGE_EXTRACTION);
+            copied = CabinetCopy(reader, name, gRunState.StagingFolder, 0, OnCabinetNotify, nullptr, nullptr);
+        }
+        if (!copied)
             status =
                 gRunState.NotificationError ? gRunState.NotificationError : zv::RUN_READER_ERROR + error.code;
         FileClose(handle);
@@ -122,12 +142,18 @@ std::int32_t ExtractPieces(HWND window) {
     SpaceCheckRoot(run.TargetFolder, run.SpaceCheckRoot);
 
     CabinetError error = {};
-    CabinetReader* reader = CabinetCreate(MemAlloc, MemFree, ReaderOpen, FileRead, FileWrite, ReaderClose,
-                                          FileSeek, kProcessorKind, &error);
+    CabinetReader* reader = CabinetCreate(MemAlloc, MemFree, ReaderOpen, ReaderRead, ReaderWrite, ReaderClose,
+                                          ReaderSeek, kProcessorKind, &error);
     if (!reader) return zv::RUN_NO_READER;
     std::int32_t status = zv::RUN_GAVE_UP;
-    if (!run.SpaceCheckRoot[0] || CheckRequiredSpace(run.SpaceCheckRoot, window)) {
+    bool room;
+    {
+        const TimedStage timed(STAGE_CONTENT_SIZE);
+        room = !run.SpaceCheckRoot[0] || CheckRequiredSpace(run.SpaceCheckRoot, window);
+    }
+    if (room) {
         run.Cancelled = false;
+        ForgetFreeSpace();
         status = CopyStagedPieces(reader, error);
     }
     CabinetDestroy(reader);
@@ -150,7 +176,10 @@ std::int32_t RunExtraction(const ProgressSink* progress) {
         run.RunStatus = ExtractPieces(window);
         if (run.RunStatus == zv::RUN_GAVE_UP) run.ExtractionAborted = true;
     }
-    DeleteStagedPieces();
+    {
+        const TimedStage timed(STAGE_DELETE_PIECES);
+        DeleteStagedPieces();
+    }
     run.Progress = nullptr;
     return run.RunStatus;
 }

@@ -9,11 +9,11 @@
 #include "free_space.h"
 #include "header_layout.h"
 #include "message_queue.h"
-#include "path_routines.h"
 #include "piece_staging.h"
 #include "progress_sink.h"
 #include "resource_ids.h"
 #include "run_state.h"
+#include "stage_timing.h"
 #include "texts.h"
 
 namespace {
@@ -26,6 +26,25 @@ constexpr std::uint16_t kKeptAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 // [Dialog1005] key IDC_PROGRESS_STATUS words the progress line.
 constexpr char kProgressSection[] = "Dialog1005";
+
+// The free space last queried on the space-check root, less what the files created since may take;
+// known is false until the first query of a run.
+struct FreeSpaceEstimate {
+    bool known;
+    ULONGLONG bytes;
+};
+FreeSpaceEstimate gFreeSpace;
+
+// A file takes at most its size rounded up to this (the largest cluster of the common file
+// systems), and its folder entry at most one more, so the estimate never promises more room than
+// the drive has.
+constexpr ULONGLONG kLargestCluster = 65536;
+
+// The file the copy notification opened, the path it was created at and whether nothing was there
+// before: the close notification sets its times through that handle and its attributes at that path.
+int gOutputHandle = -1;
+char gOutputPath[zv::kPathBufferSize];
+bool gOutputIsNew;
 
 std::int32_t Stop(std::int32_t status) {
     gRunState.NotificationError = status;
@@ -45,23 +64,56 @@ char* OutputPathOrStop(char* output, const char* storedName) {
     return output;
 }
 
+// True when the drive of the space-check root has room for a file of `size` bytes. The drive is
+// asked again only when the estimate falls short, so a file that does not fit is always judged by
+// the system's own figure.
+bool RoomForFile(const char* root, std::uint32_t size) {
+    const ULONGLONG taken = (size / kLargestCluster + 2) * kLargestCluster;
+    if (!gFreeSpace.known || gFreeSpace.bytes < taken) {
+        ULARGE_INTEGER freeForCaller, total, totalFree;
+        if (!QueryDiskSpace(root, &freeForCaller, &total, &totalFree)) return false;
+        gFreeSpace = {true, freeForCaller.QuadPart};
+        if (gFreeSpace.bytes < size) return false;
+    }
+    gFreeSpace.bytes = gFreeSpace.bytes < taken ? 0 : gFreeSpace.bytes - taken;
+    return true;
+}
+
+// Sets the note's date and time, taken as local time, as the creation and last-write times of the
+// open file.
+void SetFileTimes(int file, const CabinetNotification* note) {
+    FILETIME local, universal;
+    if (DosDateTimeToFileTime(note->date, note->time, &local) && LocalFileTimeToFileTime(&local, &universal))
+        SetFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)), &universal, nullptr, &universal);
+}
+
 std::int32_t OnCopyFile(CabinetNotification* note) {
     RunState& run = gRunState;
-    if (run.SpaceCheckRoot[0] && !HasFreeSpace(run.SpaceCheckRoot, static_cast<std::uint32_t>(note->size)))
-        return Stop(zv::RUN_NO_SPACE);
-    char path[zv::kPathBufferSize];
+    bool room;
+    {
+        const TimedStage timed(STAGE_FREE_SPACE);
+        room =
+            !run.SpaceCheckRoot[0] || RoomForFile(run.SpaceCheckRoot, static_cast<std::uint32_t>(note->size));
+    }
+    if (!room) return Stop(zv::RUN_NO_SPACE);
+    char* const path = gOutputPath;
+    gOutputHandle = -1;
     if (!OutputPathOrStop(path, note->text1)) return kStop;
 
     if (gExtensionLibrary.UnpackFile) {
         const std::int32_t answer = gExtensionLibrary.UnpackFile(path);
         if (answer != 1) return answer;
     }
-    if (PathExists(path)) {
+    // One look at the path tells whether something is there and whether it is read-only.
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (run.OverwritePolicy == OVERWRITE_ASK) {
             // Without a progress page there is no one to ask: the file is written over.
             bool overwrite = true;
-            if (const ProgressSink* progress = run.Progress)
+            if (const ProgressSink* progress = run.Progress) {
                 run.OverwritePolicy = progress->AskOverwrite(progress->Window, path, &overwrite);
+                attributes = GetFileAttributesA(path); // the file may have changed while the user chose
+            }
             if (run.Cancelled) return kStop;
             if (!overwrite) return kPassOver;
         } else if (run.OverwritePolicy == OVERWRITE_NEVER) {
@@ -69,19 +121,24 @@ std::int32_t OnCopyFile(CabinetNotification* note) {
         }
     }
     if (run.Cancelled) return kStop;
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES)
+    const TimedStage timed(STAGE_OUTPUT_CREATE);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    return FileOpen(path, FILE_OPEN_NEW_FILE, FILE_PERMISSION_READ_WRITE);
+    gOutputIsNew = attributes == INVALID_FILE_ATTRIBUTES;
+    gOutputHandle = FileOpen(path, FILE_OPEN_NEW_FILE, FILE_PERMISSION_READ_WRITE);
+    return gOutputHandle;
 }
 
 std::int32_t OnCloseFile(CabinetNotification* note) {
     ShowUnpackProgress(note->text1);
-    char path[zv::kPathBufferSize];
-    const bool named =
-        StoredNameStaysInside(note->text1) && DestinationPathFor(path, gRunState.TargetFolder, note->text1);
-    FileClose(note->fileHandle);
-    if (named) ApplyFileInfo(path, note);
+    if (note->fileHandle != gOutputHandle) {
+        // Not the file this receiver opened: it is only closed.
+        FileClose(note->fileHandle);
+        return kClosed;
+    }
+    gOutputHandle = -1;
+    const TimedStage timed(STAGE_FILE_INFO);
+    ApplyFileInfo(note->fileHandle, gOutputPath, note, gOutputIsNew);
     return kClosed;
 }
 
@@ -99,14 +156,21 @@ std::int32_t OnNextCabinet(CabinetNotification* note) {
 } // namespace
 
 std::int32_t OnCabinetNotify(std::int32_t kind, CabinetNotification* note) {
-    DrainMessages(0);
+    {
+        const TimedStage timed(STAGE_DRAIN);
+        DrainMessagesWhenDue();
+    }
     switch (kind) {
     case CAB_NOTE_PARTIAL_FILE:
         return Stop(zv::RUN_CRC_FAILURE);
-    case CAB_NOTE_COPY_FILE:
+    case CAB_NOTE_COPY_FILE: {
+        const TimedStage timed(STAGE_NOTIFY_COPY);
         return OnCopyFile(note);
-    case CAB_NOTE_CLOSE_FILE:
+    }
+    case CAB_NOTE_CLOSE_FILE: {
+        const TimedStage timed(STAGE_NOTIFY_CLOSE);
         return OnCloseFile(note);
+    }
     case CAB_NOTE_NEXT_CABINET:
         return OnNextCabinet(note);
     default:
@@ -129,16 +193,18 @@ void ShowUnpackProgress(const char* storedName) {
     progress->StepBar(progress->Window);
 }
 
-void ApplyFileInfo(char* path, const CabinetNotification* note) {
-    const int file = FileOpen(path, FILE_OPEN_BINARY, FILE_PERMISSION_READ);
-    if (file != -1) {
-        FILETIME local, universal;
-        if (DosDateTimeToFileTime(note->date, note->time, &local) &&
-            LocalFileTimeToFileTime(&local, &universal))
-            SetFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)), &universal, nullptr,
-                        &universal);
-        FileClose(file);
-    }
-    // Read-only comes last, after the times were written through a handle.
-    SetFileAttributesA(path, note->attributes & kKeptAttributes);
+void ApplyFileInfo(int file, const char* path, const CabinetNotification* note, bool created) {
+    // The times go through the handle that wrote the file, before it is closed: opening the file a
+    // second time only to set them cost more than writing a small file.
+    SetFileTimes(file, note);
+    FileClose(file);
+    // Read-only comes last, after the times were written through a handle. A file created where
+    // nothing was has the archive attribute alone already; one written over may keep others (hidden,
+    // under Wine), so it is always set.
+    const DWORD attributes = note->attributes & kKeptAttributes;
+    if (!created || attributes != FILE_ATTRIBUTE_ARCHIVE) SetFileAttributesA(path, attributes);
+}
+
+void ForgetFreeSpace() {
+    gFreeSpace = {};
 }

@@ -13,6 +13,10 @@ std::int32_t OnCabinetNotify(std::int32_t kind, CabinetNotification* note);
 // Shows "Unpacking NAME..." on the progress page and advances its bar (nothing without the page).
 void ShowUnpackProgress(const char* storedName);
 
-// Gives the written file at `path` the note's date and time (as local time) and its attributes
-// (read-only, hidden, system, archive).
-void ApplyFileInfo(char* path, const CabinetNotification* note);
+// Gives the written file, still open as `file`, the note's date and time (as local time), closes it,
+// and gives the file at `path` the note's attributes (read-only, hidden, system, archive). `created`
+// tells that the file was made where nothing was.
+void ApplyFileInfo(int file, const char* path, const CabinetNotification* note, bool created);
+
+// Starts a run's free-space checks afresh: the next file's check asks the drive.
+void ForgetFreeSpace();

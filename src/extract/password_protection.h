@@ -3,8 +3,10 @@
 #pragma once
 #include <cstdint>
 
-// CRC-32 of the whole file; 0 when it cannot be opened (an empty file also gives 0).
-std::uint32_t Crc32OfFile(const char* path);
+#include "crc32.h"
+
+// The CRC-32 table for one checksum run, or null when memory is short; release it with MemFree.
+zv::Crc32Table* AcquireCrc32Table();
 
 // The digest of a zero-terminated password text, as record 12 stores it.
 std::uint32_t ComputePasswordDigest(const char* text);

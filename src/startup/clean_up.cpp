@@ -9,12 +9,19 @@
 #include "message_queue.h"
 #include "path_routines.h"
 #include "run_state.h"
+#include "stage_timing.h"
 #include "texts.h"
 
 namespace {
 
 // The [rename] section of wininit.ini, read whole: at most 31999 characters.
 constexpr DWORD kRenameSectionSize = 32000;
+
+// While something in the staging folder is still held, the command's processes get about seven
+// seconds to let go of it: the removal is tried again every kReleasePoll milliseconds, with the
+// windows kept alive in between.
+constexpr unsigned kReleaseWait = 7000;
+constexpr unsigned kReleasePoll = 100;
 
 void ReleaseText(char*& text) {
     MemFree(text);
@@ -67,11 +74,15 @@ void ScheduleDeleteAtRestart(const char* path) {
     ScheduleInWininit(path);
 }
 
-void RemoveStagingTree(const char* folder) {
-    if (!HasStagingMark(folder)) return;
+namespace {
+
+// Empties and removes `folder`; what cannot be deleted is scheduled for the restart when
+// `scheduleLeftovers` is set. True when the folder is gone afterwards (or is not ours to remove).
+bool RemoveTree(const char* folder, bool scheduleLeftovers) {
+    if (!HasStagingMark(folder)) return true;
     const int length = lstrlenA(folder);
     char path[zv::kPathBufferSize];
-    if (length + 3 >= static_cast<int>(sizeof path)) return;
+    if (length + 3 >= static_cast<int>(sizeof path)) return true;
     lstrcpyA(path, folder);
     lstrcpyA(path + length, "*.*");
 
@@ -86,8 +97,8 @@ void RemoveStagingTree(const char* folder) {
                 // The listing's own entries; every other folder goes, ".cfg" as much as "sub".
                 if (IsDotEntry(entry.cFileName)) continue;
                 lstrcpyA(path + length + nameLength, "\\");
-                RemoveStagingTree(path);
-            } else if (!DeleteFileA(path) && gRunState.ShutdownSeen) {
+                RemoveTree(path, scheduleLeftovers);
+            } else if (!DeleteFileA(path) && scheduleLeftovers) {
                 ScheduleDeleteAtRestart(path);
             }
         } while (FindNextFileA(find, &entry));
@@ -95,7 +106,31 @@ void RemoveStagingTree(const char* folder) {
     }
     lstrcpyA(path, folder);
     RemoveTrailingBackslash(path);
-    if (!RemoveDirectoryA(path) && gRunState.ShutdownSeen) ScheduleDeleteAtRestart(path);
+    if (RemoveDirectoryA(path)) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+    if (scheduleLeftovers) ScheduleDeleteAtRestart(path);
+    return false;
+}
+
+// Removes the staging folder at once when nothing in it is held; otherwise keeps trying, for up
+// to kReleaseWait milliseconds, until the command's processes have let go. What is still held then
+// stays in place, or is scheduled for the restart when the session is ending.
+void RemoveStagingFolderWhenFree(const char* folder) {
+    bool gone = RemoveTree(folder, false);
+    for (unsigned waited = 0; !gone && waited < kReleaseWait; waited += kReleasePoll) {
+        const TimedStage timed(STAGE_PAUSE);
+        DrainMessages(0);
+        Sleep(kReleasePoll);
+        gone = RemoveTree(folder, false);
+    }
+    if (!gone && gRunState.ShutdownSeen) RemoveTree(folder, true);
+}
+
+} // namespace
+
+void RemoveStagingTree(const char* folder) {
+    RemoveTree(folder, gRunState.ShutdownSeen);
 }
 
 int CleanUp() {
@@ -110,9 +145,8 @@ int CleanUp() {
         char staging[zv::kPathBufferSize];
         lstrcpynA(staging, run.StagingFolder, sizeof staging);
         run.StagingFolder[0] = 0;
-        // The command's own processes get about seven seconds to let go of the files.
-        DrainMessages(7);
-        RemoveStagingTree(staging);
+        const TimedStage timed(STAGE_REMOVE_TREE);
+        RemoveStagingFolderWhenFree(staging);
     }
     if (gLanguageFilePath[0]) {
         DeleteFileA(gLanguageFilePath);

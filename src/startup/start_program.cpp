@@ -11,6 +11,7 @@
 #include "run_sequence.h"
 #include "run_state.h"
 #include "show_message.h"
+#include "stage_timing.h"
 #include "switches.h"
 #include "system_library.h"
 
@@ -86,13 +87,18 @@ extern "C" void StartProgram() {
     gRunState.Module = GetModuleHandleA(nullptr);
     gPackageHeader.ShowCode = StartupShowValue();
 
-    std::int32_t status = StartUp(ArgumentText());
-    if (status == zv::RUN_OK) status = RunSequence();
+    UINT exitCode;
+    {
+        const TimedStage timed(STAGE_RUN);
+        std::int32_t status = StartUp(ArgumentText());
+        if (status == zv::RUN_OK) status = RunSequence();
 
-    if (status > 0 && !gRunState.Cancelled)
-        ShowMessage(GetDesktopWindow(), static_cast<unsigned>(status), IDS_ERROR_CAPTION,
-                    MB_ICONERROR | MB_OK);
-    const UINT exitCode = status != zv::RUN_OK ? static_cast<UINT>(status) : gRunState.CommandExitCode;
-    CleanUp();
+        if (status > 0 && !gRunState.Cancelled)
+            ShowMessage(GetDesktopWindow(), static_cast<unsigned>(status), IDS_ERROR_CAPTION,
+                        MB_ICONERROR | MB_OK);
+        exitCode = status != zv::RUN_OK ? static_cast<UINT>(status) : gRunState.CommandExitCode;
+        CleanUp();
+    }
+    WriteStageTimes();
     ExitProcess(exitCode);
 }

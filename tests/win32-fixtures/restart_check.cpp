@@ -8,7 +8,11 @@
 //  - RemoveStagingTree removes files and nested folders, those whose name begins with '.' too (".cfg",
 //    "..x"), passes over only the listing's "." and "..", never touches a path without "kel", and
 //    schedules what it cannot delete only once the session is ending;
-//  - CleanUp waits seven seconds for a staging folder, removes it, and is harmless a second time.
+//  - CleanUp removes a free staging folder at once, without waiting; while a file in it is held it
+//    tries again (keeping the windows alive) until the file is let go, for up to seven seconds, then
+//    leaves what is still held, or schedules it once the session is ending; a second call is
+//    harmless. Its waits run on a virtual clock (Sleep is replaced), which lets go of a held file at
+//    a chosen moment as the command's process would.
 // Prints a line per failure; the exit code is the number of failures.
 #include <windows.h>
 
@@ -28,6 +32,7 @@ zv::PackageHeader gPackageHeader;
 ExtensionLibrary gExtensionLibrary;
 char gLanguageFilePath[zv::kPathBufferSize];
 static unsigned gDrainSeconds;
+static unsigned gDrainPasses;
 void* MemAlloc(std::uint32_t size) {
     return size ? HeapAlloc(GetProcessHeap(), 0, size) : nullptr;
 }
@@ -36,6 +41,7 @@ void MemFree(void* block) {
 }
 void DrainMessages(unsigned seconds) {
     gDrainSeconds += seconds;
+    ++gDrainPasses;
 }
 void RemoveTrailingBackslash(char* path) {
     const size_t n = std::strlen(path);
@@ -49,8 +55,21 @@ static BOOL WINAPI FailingMoveFileEx(LPCSTR, LPCSTR, DWORD) {
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return FALSE;
 }
+// The clean-up's waits: its Sleep calls move a virtual clock on, and the file a case holds is let go
+// once the clock reaches the case's moment.
+static unsigned gSleptMs;
+static HANDLE gHeld = INVALID_HANDLE_VALUE;
+static unsigned gReleaseAtMs;
+static void WINAPI VirtualSleep(DWORD ms) {
+    gSleptMs += ms;
+    if (gHeld != INVALID_HANDLE_VALUE && gSleptMs >= gReleaseAtMs) {
+        CloseHandle(gHeld);
+        gHeld = INVALID_HANDLE_VALUE;
+    }
+}
 extern "C" {
 void* gMoveFileExImport asm("__imp__MoveFileExA@12") = reinterpret_cast<void*>(&FailingMoveFileEx);
+void* gSleepImport asm("__imp__Sleep@4") = reinterpret_cast<void*>(&VirtualSleep);
 }
 
 namespace {
@@ -197,19 +216,72 @@ void StagingTree() {
     DeleteFileA(ini.c_str());
 }
 
-void CleanUpTwice() {
-    const std::string kel = TempFolder() + "kelV\\";
-    CreateDirectoryA(kel.c_str(), nullptr);
-    WriteFileText(kel + "a.txt", "a");
-    gRunState.StagingFolder = static_cast<char*>(MemAlloc(260));
-    std::strcpy(gRunState.StagingFolder, kel.c_str());
-    gDrainSeconds = 0;
-    CleanUp();
-    Expect(gDrainSeconds == 7, "the clean-up waits seven seconds for the staging folder");
-    Expect(!Exists(kel), "the staging folder is removed");
-    Expect(gRunState.StagingFolder == nullptr, "the staging path is released");
-    CleanUp();
-    Expect(gDrainSeconds == 7, "a second clean-up finds nothing to wait for");
+constexpr unsigned kNever = ~0u;
+
+struct HeldCase {
+    const char* name;
+    bool held;            // a file of the folder is held open, unshared, when the clean-up starts
+    unsigned releaseAtMs; // the virtual moment it is let go (kNever: after the clean-up)
+    bool shutdown;        // the session is ending
+    unsigned wantWaitMs;  // the clean-up's wait
+    bool wantRemoved;     // the staging folder is gone afterwards
+};
+
+const HeldCase kHeldCases[] = {
+    {"nothing held", false, 0, false, 0, true},
+    {"held, let go after 2 s", true, 2000, false, 2000, true},
+    {"held, let go just before the limit", true, 6950, false, 7000, true},
+    {"held past the limit", true, kNever, false, 7000, false},
+    {"held past the limit while the session ends", true, kNever, true, 7000, false},
+};
+
+void CleanUpWhileHeld() {
+    const std::string ini = WininitPath();
+    for (const HeldCase& c : kHeldCases) {
+        const std::string name = c.name;
+        DeleteFileA(ini.c_str());
+        const std::string kel = TempFolder() + "kelV\\";
+        std::string folder = kel;
+        folder.pop_back();
+        CreateDirectoryA(kel.c_str(), nullptr);
+        CreateDirectoryA((kel + "sub").c_str(), nullptr);
+        WriteFileText(kel + "a.txt", "a");
+        WriteFileText(kel + "sub\\b.txt", "b");
+        if (c.held)
+            gHeld = CreateFileA((kel + "held.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+        gReleaseAtMs = c.releaseAtMs;
+        gRunState.StagingFolder = static_cast<char*>(MemAlloc(260));
+        std::strcpy(gRunState.StagingFolder, kel.c_str());
+        gRunState.ShutdownSeen = c.shutdown;
+        gSleptMs = gDrainPasses = gDrainSeconds = 0;
+        gMoveCalls = 0;
+
+        CleanUp();
+        Expect(gSleptMs == c.wantWaitMs, name + ": waited " + std::to_string(gSleptMs) + " ms");
+        Expect(gDrainSeconds == 0 && gDrainPasses * 100 == gSleptMs,
+               name + ": the windows are kept alive between tries (" + std::to_string(gDrainPasses) + ")");
+        Expect(Exists(kel) == !c.wantRemoved,
+               name + ": the staging folder is " + (c.wantRemoved ? "gone" : "left"));
+        Expect(!Exists(kel + "a.txt") && !Exists(kel + "sub"), name + ": what is free goes at the first try");
+        Expect(gRunState.StagingFolder == nullptr, name + ": the staging path is released");
+        const std::vector<std::string> scheduled =
+            c.shutdown
+                ? std::vector<std::string>{"NUL=" + ShortForm(kel + "held.txt"), "NUL=" + ShortForm(folder)}
+                : std::vector<std::string>{};
+        Expect(RenameLines() == scheduled, name + ": scheduled " + Join(RenameLines()));
+
+        CleanUp();
+        Expect(gSleptMs == c.wantWaitMs && gMoveCalls == (c.shutdown ? 2 : 0),
+               name + ": a second clean-up finds nothing to do");
+
+        if (gHeld != INVALID_HANDLE_VALUE) CloseHandle(gHeld);
+        gHeld = INVALID_HANDLE_VALUE;
+        DeleteFileA((kel + "held.txt").c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+    gRunState.ShutdownSeen = false;
+    DeleteFileA(ini.c_str());
 }
 
 } // namespace
@@ -217,7 +289,7 @@ void CleanUpTwice() {
 int main() {
     WininitSection();
     StagingTree();
-    CleanUpTwice();
+    CleanUpWhileHeld();
     if (gFailures == 0) std::printf("restart_check: all passed\n");
     return gFailures;
 }
