@@ -72,7 +72,9 @@ TEST(BuildOptions, RecordsCarryWhatTheBuildNeeds) {
               "");
     EXPECT_EQ(o.output, "p.exe");
     EXPECT_EQ(o.stub, "s.exe");
-    EXPECT_EQ(o.inputs, (std::vector<std::string>{"in", "other"}));
+    ASSERT_EQ(o.inputs.size(), 2u);
+    EXPECT_EQ(o.inputs[0].path, "in");
+    EXPECT_EQ(o.inputs[1].path, "other");
     EXPECT_EQ(o.pieces.compress, "lzx:16");
     EXPECT_EQ(o.pieces.cabinetPieces, std::vector<std::string>{"a.cab"});
     EXPECT_TRUE(o.protect);
