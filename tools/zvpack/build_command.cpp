@@ -126,7 +126,11 @@ bool BuildPackageFile(BuildOptions& o) {
     if (o.protect) EncipherPieces(o.password, pieces);
     const std::vector<std::uint8_t> package = BuildPackage(stub, o.header, pieces);
     if (!WriteWholeFile(o.output, package)) return false;
-    report.Summary(o.output + ": " + PackingSummary(progress.Files(), progress.Bytes(), package.size()));
+    std::uint64_t pieceBytes = 0;
+    for (const auto& piece : pieces)
+        pieceBytes += piece.size();
+    report.Summary(o.output + ": " + PackingSummary(progress.Files(), progress.Bytes(), pieceBytes) +
+                   ", package " + HumanBytes(package.size()));
     return true;
 }
 

@@ -1,8 +1,10 @@
 // zvpack: entry point and sub-command dispatch.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "commands.h"
+#include "install_paths.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ int PrintUsage(FILE* out) {
     std::fputs("usage: zvpack COMMAND [ARGS]\n", out);
     for (const Command& c : kCommands)
         std::fprintf(out, "  zvpack %s\n", c.usage);
-    std::fputs("  zvpack --version\n      print the version\n"
+    std::fputs("  zvpack --version\n      print the version and the stub build uses by default\n"
                "Every command takes --help. Exit codes: 0 done, 1 failed (an input could not be read,\n"
                "a check failed, an output could not be written), 2 wrong command line or project file.\n",
                out);
@@ -50,7 +52,9 @@ int main(int argc, char** argv) {
         return zvpack::kExitOk;
     }
     if (!std::strcmp(argv[1], "--version")) {
-        std::printf("zvpack %s\n", ZV_VERSION);
+        // The stub build copies by default: where zvpack found it (installed, or the build tree's).
+        const std::string stub = zvpack::FindDataFile("zvsfx.exe", ZV_DEFAULT_STUB);
+        std::printf("zvpack %s\nstub: %s\n", ZV_VERSION, stub.empty() ? "none found" : stub.c_str());
         return zvpack::kExitOk;
     }
     for (const Command& c : kCommands)
