@@ -154,6 +154,24 @@ TEST_F(ZvpackCli, VerbosityAndSummary) {
     }
 }
 
+// On a terminal (a pty through `script`) the progress line redraws in place on stderr and is cleared
+// before the summary; -q draws nothing.
+TEST_F(ZvpackCli, ProgressLineOnATerminal) {
+    if (!zvtest::HaveProgram("script")) GTEST_SKIP() << "no script(1)";
+    zvtest::WriteFile(dir / "big.bin", zvtest::RandomBytes(2 << 20, 3));
+    auto onTerminal = [&](const std::string& flags) {
+        const std::string command =
+            Quote(kZvpack) + " cab " + flags + " -o " + Quote(dir / "t.cab") + " " + Quote(dir / "big.bin");
+        return zvtest::RunShell("script -qec " + Quote(command) + " /dev/null").out;
+    };
+    const std::string shown = onTerminal("");
+    EXPECT_EQ(shown.rfind("\rcab: 0/1 files, ", 0), 0u) << shown;
+    EXPECT_NE(shown.find(" of 2.0 MiB, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\x1b[K\r\x1b[K" + dir / "t.cab" + ": 1 file, 2.0 MiB in, "), std::string::npos)
+        << shown;
+    EXPECT_EQ(onTerminal("-q"), "");
+}
+
 TEST_F(ZvpackCli, FailedOrInterruptedBuildsLeaveThePreviousOutput) {
     if (!HaveStub()) GTEST_SKIP() << "no stub built (ZV_STUB)";
     const std::string output = dir / "proj/out/app.exe";
