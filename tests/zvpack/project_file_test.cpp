@@ -10,6 +10,7 @@
 #include "build_options.h"
 #include "header_layout.h"
 #include "project_file.h"
+#include "test_support.h"
 
 namespace {
 
@@ -24,18 +25,10 @@ std::vector<GivenOption> Parse(const std::string& text, std::string& error) {
 
 // The command line given as one string of space-separated words.
 std::vector<GivenOption> CommandLine(const std::string& line) {
-    std::vector<std::string> words;
-    for (std::size_t at = 0; at < line.size();) {
-        const std::size_t end = std::min(line.find(' ', at), line.size());
-        words.push_back(line.substr(at, end - at));
-        at = end + 1;
-    }
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
+    zvtest::CommandWords words(line);
     std::vector<GivenOption> given;
     std::string project;
-    EXPECT_EQ(ReadBuildArguments(static_cast<int>(argv.size()), argv.data(), given, project), "") << line;
+    EXPECT_EQ(ReadBuildArguments(words.argc(), words.argv(), given, project), "") << line;
     return given;
 }
 
