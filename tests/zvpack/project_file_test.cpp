@@ -26,10 +26,9 @@ std::vector<GivenOption> Parse(const std::string& text, std::string& error) {
 // The command line given as one string of space-separated words.
 std::vector<GivenOption> CommandLine(const std::string& line) {
     zvtest::CommandWords words(line);
-    std::vector<GivenOption> given;
-    std::string project;
-    EXPECT_EQ(ReadBuildArguments(words.argc(), words.argv(), given, project), "") << line;
-    return given;
+    BuildArguments args;
+    EXPECT_EQ(ReadBuildArguments(words.argc(), words.argv(), args), "") << line;
+    return args.given;
 }
 
 TEST(ProjectFile, FaultsNameTheFileAndTheLine) {

@@ -136,18 +136,21 @@ bool BuildPackageFile(BuildOptions& o) {
 
 // The options of the project file, if the command line names one, then those of the command line.
 int ReadBuildOptions(int argc, char** argv, BuildOptions& o) {
-    std::vector<GivenOption> fromCommandLine, fromFile;
-    std::string project;
-    std::string complaint = ReadBuildArguments(argc, argv, fromCommandLine, project);
+    BuildArguments args;
+    std::vector<GivenOption> fromFile;
+    std::string complaint = ReadBuildArguments(argc, argv, args);
+    if (args.help) {
+        o.help = true;
+        return ShowBuildUsage(nullptr);
+    }
     if (!complaint.empty()) return ShowBuildUsage(complaint.c_str());
-    if (!project.empty() && !ReadProjectFile(project, fromFile, complaint)) {
+    if (!args.project.empty() && !ReadProjectFile(args.project, fromFile, complaint)) {
         ReportError("build", complaint);
         return kExitUsage;
     }
     bool fileError = false;
-    complaint = ApplyBuildOptions(MergeGivenOptions(fromFile, fromCommandLine),
+    complaint = ApplyBuildOptions(MergeGivenOptions(fromFile, args.given),
                                   FindDataFile("zvsfx.exe", ZV_DEFAULT_STUB), o, fileError);
-    if (o.help) return ShowBuildUsage(nullptr);
     if (o.failed) return kExitFailure;
     if (fileError) {
         ReportError("build", complaint);

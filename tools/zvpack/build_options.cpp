@@ -162,17 +162,18 @@ int ShowBuildUsage(const char* complaint) {
     return ShowUsage("build", BuildUsageText().c_str(), complaint);
 }
 
-std::string ReadBuildArguments(int argc, char** argv, std::vector<GivenOption>& given, std::string& project) {
+std::string ReadBuildArguments(int argc, char** argv, BuildArguments& out) {
+    std::vector<GivenOption>& given = out.given;
     std::vector<std::string> args(argv, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
-            given.push_back({nullptr, "--help"});
+            out.help = true;
             return {};
         }
         if (a.size() < 2 || a[0] != '-') {
             if (i == 0 && EndsWithIni(a))
-                project = a;
+                out.project = a;
             else
                 given.push_back({nullptr, a});
             continue;
@@ -222,10 +223,6 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
             return g.file + ":" + std::to_string(g.line) + ": " + text;
         };
         if (!g.option) {
-            if (g.value == "--help") {
-                o.help = true;
-                return {};
-            }
             o.inputs.push_back({g.value, g.target});
             continue;
         }
@@ -339,13 +336,13 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
 }
 
 std::string ParseBuildArguments(int argc, char** argv, const std::string& defaultStub, BuildOptions& out) {
-    std::vector<GivenOption> given;
-    std::string project;
-    std::string complaint = ReadBuildArguments(argc, argv, given, project);
-    if (!complaint.empty()) return complaint;
-    if (!project.empty()) given.insert(given.begin(), {nullptr, project});
+    BuildArguments args;
+    std::string complaint = ReadBuildArguments(argc, argv, args);
+    out.help = args.help;
+    if (!complaint.empty() || args.help) return complaint;
+    if (!args.project.empty()) args.given.insert(args.given.begin(), {nullptr, args.project});
     bool fileError;
-    return ApplyBuildOptions(given, defaultStub, out, fileError);
+    return ApplyBuildOptions(args.given, defaultStub, out, fileError);
 }
 
 } // namespace zvpack

@@ -81,9 +81,16 @@ struct GivenOption {
     int line = 0;
 };
 
-// Reads the command-line words after "build" into `given`, in their order; a first word ending in
-// ".ini" is returned in `project`. Returns the complaint for the usage text, or an empty text.
-std::string ReadBuildArguments(int argc, char** argv, std::vector<GivenOption>& given, std::string& project);
+// The command line of build, before it is applied.
+struct BuildArguments {
+    std::vector<GivenOption> given; // in their order
+    std::string project;            // a first word ending in ".ini": the project file
+    bool help = false;              // --help or -h: the words after it were not read
+};
+
+// Reads the command-line words after "build" into `out`. Returns the complaint for the usage text, or
+// an empty text.
+std::string ReadBuildArguments(int argc, char** argv, BuildArguments& out);
 
 // The options of the project file followed by those of the command line, the project file's value of a
 // non-repeating option dropped where the command line gives that option too.
@@ -96,7 +103,8 @@ std::vector<GivenOption> MergeGivenOptions(const std::vector<GivenOption>& fromF
 std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::string& defaultStub,
                               BuildOptions& out, bool& fileError);
 
-// Reads the arguments after "build" (no project file) into `out`; returns the complaint, or "".
+// Reads the arguments after "build" into `out` without reading a project file (a first word ending in
+// ".ini" is taken as an input); returns the complaint, or "".
 std::string ParseBuildArguments(int argc, char** argv, const std::string& defaultStub, BuildOptions& out);
 
 // The usage text of build, made from the table.
