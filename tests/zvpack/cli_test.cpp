@@ -211,6 +211,30 @@ TEST_F(ZvpackCli, FailedOrInterruptedBuildsLeaveThePreviousOutput) {
     }
 }
 
+// A cabinet damaged in the middle of a file's data: the file is not left half-written under its
+// name, an earlier copy of it stays as it was, and nothing is left beside it.
+TEST_F(ZvpackCli, ExtractNeverLeavesAHalfWrittenFile) {
+    zvtest::WriteFile(dir / "big.bin", zvtest::RandomBytes(400000, 4));
+    ASSERT_EQ(Zvpack("cab -q -o " + Quote(dir / "b.cab") + " " + Quote(dir / "big.bin")).status, 0);
+    auto cab = zvtest::ReadFile(dir / "b.cab");
+    cab[300000] ^= 0xFF;
+    zvtest::WriteFile(dir / "b.cab", cab);
+    fs::create_directories(dir / "out");
+    for (const bool earlier : {false, true}) {
+        if (earlier) zvtest::WriteFile(dir / "out/big.bin", "earlier\n");
+        const auto r = Zvpack("extract " + Quote(dir / "b.cab") + " -d " + Quote(dir / "out"));
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.out, "zvpack: " + dir / "b.cab" + ": Corrupt cabinet file!\n");
+        if (earlier) {
+            const auto kept = zvtest::ReadFile(dir / "out/big.bin");
+            EXPECT_EQ(std::string(kept.begin(), kept.end()), "earlier\n");
+        } else {
+            EXPECT_FALSE(fs::exists(dir / "out/big.bin"));
+        }
+        EXPECT_EQ(Leftovers(dir / "out"), std::vector<std::string>{});
+    }
+}
+
 TEST_F(ZvpackCli, SourceDateEpochClampsStoredTimes) {
     const std::string in = dir / "proj/app/docs/readme.txt";
     const std::time_t y2030 = 1893456000, y2010 = 1262304000;
