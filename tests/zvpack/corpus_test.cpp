@@ -1,5 +1,5 @@
-// Guards our reader against real cabinets made by others: every stored, MSZIP, Quantum or LZX cabinet (and
-// cabinet set) of the shared corpus extracts through `zvpack extract` to exactly the members and MD5 sums its
+// Guards our reader against real cabinets made by others: every stored, MSZIP, Quantum or LZX cabinet (and cabinet
+// set) of the shared corpus extracts through `zvpack extract` to exactly the members and MD5 sums its
 // manifest lists, and every damaged one fails with the reader error written down for it below, with
 // no crash. `zvpack list` names the same entries as cabextract, in its order; for the files whose
 // cabinets do not start at their first byte (junk in front, a false header, cabinets stored inside
