@@ -106,11 +106,11 @@ TEST_F(ZvpackCli, ProjectFaultsStopTheBuildWithNothingWritten) {
         int status;
         std::string message;
     } cases[] = {
-        {"", 2, "zvpack: build: " + ini + ": cannot open: No such file or directory\n"},
+        {"", 2, "zvpack: " + ini + ": cannot open: No such file or directory\n"},
         {"[package]\noutput = out/p.exe\n\ncompres = lzx\n", 2,
-         "zvpack: build: " + ini + ":4: unknown key compres in [package]\n"},
+         "zvpack: " + ini + ":4: unknown key compres in [package]\n"},
         {"[package]\noutput = out/p.exe\nshow = many\n[files]\nadd = app\n", 2,
-         "zvpack: build: " + ini + ":3: show takes a number from 0 to 255\n"},
+         "zvpack: " + ini + ":3: show takes a number from 0 to 255\n"},
         {"[package]\noutput = out/p.exe\n[files]\nadd = app/*.none\n", 1,
          "zvpack: " + dir / "proj/app/*.none" + ": matches no file\n"},
         {"[package]\noutput = out/p.exe\n[files]\nadd = missing.txt\n", 1,

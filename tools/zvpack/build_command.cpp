@@ -145,7 +145,7 @@ int ReadBuildOptions(int argc, char** argv, BuildOptions& o) {
     }
     if (!complaint.empty()) return ShowBuildUsage(complaint.c_str());
     if (!args.project.empty() && !ReadProjectFile(args.project, fromFile, complaint)) {
-        ReportError("build", complaint);
+        ReportError(complaint);
         return kExitUsage;
     }
     bool fileError = false;
@@ -153,7 +153,7 @@ int ReadBuildOptions(int argc, char** argv, BuildOptions& o) {
                                   FindDataFile("zvsfx.exe", ZV_DEFAULT_STUB), o, fileError);
     if (o.failed) return kExitFailure;
     if (fileError) {
-        ReportError("build", complaint);
+        ReportError(complaint);
         return kExitUsage;
     }
     if (!complaint.empty()) return ShowBuildUsage(complaint.c_str());

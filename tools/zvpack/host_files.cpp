@@ -33,7 +33,8 @@ std::string TemporaryNameFor(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + ".zvtmp" + std::to_string(getpid());
+    // The name is cut so that the temporary one stays within a file name's 255 bytes.
+    return folder + "." + name.substr(0, 200) + ".zvtmp" + std::to_string(getpid());
 }
 
 void WatchTemporaryFile(const std::string& path) {

@@ -14,7 +14,8 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out);
 // Writes `data` to a temporary file beside `path`, then renames it to `path`.
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& data);
 
-// The name of the temporary file for `path`: beside it, hidden, unique to this process.
+// The name of the temporary file for `path`: beside it, hidden, unique to this process, no longer than
+// a file name may be.
 std::string TemporaryNameFor(const std::string& path);
 // Marks the temporary file being written (one at a time): SIGINT or SIGTERM removes it. The handlers
 // are installed on first use.

@@ -17,6 +17,10 @@ void ReportError(const std::string& subject, const std::string& what) {
     std::fprintf(stderr, "zvpack: %s: %s\n", subject.c_str(), what.c_str());
 }
 
+void ReportError(const std::string& located) {
+    std::fprintf(stderr, "zvpack: %s\n", located.c_str());
+}
+
 void ReportSystemError(const std::string& subject, const std::string& what) {
     std::fprintf(stderr, "zvpack: %s: %s: %s\n", subject.c_str(), what.c_str(), std::strerror(errno));
 }

@@ -11,6 +11,8 @@ namespace zvpack {
 
 // Prints `zvpack: <subject>: <what>` to stderr.
 void ReportError(const std::string& subject, const std::string& what);
+// Prints `zvpack: <located>` to stderr, for a fault that names its own place (`file:line: message`).
+void ReportError(const std::string& located);
 // Prints `zvpack: <subject>: <what>: <system error text for errno>` to stderr.
 void ReportSystemError(const std::string& subject, const std::string& what);
 
