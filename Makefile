@@ -8,7 +8,7 @@ CTEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 STUB       := $(abspath $(WIN32_DIR)/src/zvsfx.exe)
 UIDRIVER   := $(abspath $(WIN32_DIR)/tests/uidriver/uidriver.exe)
 
-.PHONY: all deps win32 host test demo fuzz bench format clean
+.PHONY: all deps win32 host test demo fuzz bench install format clean
 
 all: win32 host
 
@@ -48,6 +48,15 @@ bench: deps win32
 	    -DCMAKE_BUILD_TYPE=MinSizeRel -DZV_STAGE_TIMING=ON
 	cmake --build $(BUILD)/win32-timing -j $(JOBS) --target zvsfx
 	scripts/bench-stub.sh $(BENCH_DIR) stub=$(STUB) stub-timed=$(abspath $(BUILD)/win32-timing/src/zvsfx.exe)
+
+# zvpack, the stub, the man page and the bash completion under PREFIX, from a release build of zvpack.
+PREFIX      ?= /usr/local
+RELEASE_DIR := $(BUILD)/release
+install: deps win32
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCMAKE_BUILD_TYPE=Release -DZV_STUB=$(STUB)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target zvpack zvpack_docs
+	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
 format:
 	find src tools tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -16,10 +16,8 @@ done
 work=$build/host/demo
 rm -rf "$work/hello.exe" && mkdir -p "$work"
 
-echo "== packing examples/hello"
-"$zvpack" build -o "$work/hello.exe" --stub "$stub" --title "Zentrovar demo" \
-  --prompt "Unpack the Zentrovar demo package?" --licence "$root/examples/hello/licence.txt" \
-  --destination '%6%\ZentrovarDemo' "$root/examples/hello"
+echo "== packing examples/hello/project.ini"
+"$zvpack" build "$root/examples/hello/project.ini" -o "$work/hello.exe" --stub "$stub"
 ls -l "$work/hello.exe"
 
 wine_session "$(wine_default_template)" "$work/wine"

@@ -11,6 +11,7 @@
 #include "build_options.h"
 #include "cab_method.h"
 #include "header_layout.h"
+#include "test_support.h"
 
 namespace {
 
@@ -19,16 +20,8 @@ using Source = RecordRequest::Source;
 
 // Reads a command line given as one string of space-separated words.
 std::string Parse(const std::string& line, BuildOptions& options) {
-    std::vector<std::string> words;
-    for (std::size_t at = 0; at < line.size();) {
-        const std::size_t end = std::min(line.find(' ', at), line.size());
-        words.push_back(line.substr(at, end - at));
-        at = end + 1;
-    }
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    return ParseBuildArguments(static_cast<int>(argv.size()), argv.data(), "stub.exe", options);
+    zvtest::CommandWords words(line);
+    return ParseBuildArguments(words.argc(), words.argv(), "stub.exe", options);
 }
 
 std::vector<std::uint8_t> Tags(const BuildOptions& options) {
@@ -72,7 +65,9 @@ TEST(BuildOptions, RecordsCarryWhatTheBuildNeeds) {
               "");
     EXPECT_EQ(o.output, "p.exe");
     EXPECT_EQ(o.stub, "s.exe");
-    EXPECT_EQ(o.inputs, (std::vector<std::string>{"in", "other"}));
+    ASSERT_EQ(o.inputs.size(), 2u);
+    EXPECT_EQ(o.inputs[0].path, "in");
+    EXPECT_EQ(o.inputs[1].path, "other");
     EXPECT_EQ(o.pieces.compress, "lzx:16");
     EXPECT_EQ(o.pieces.cabinetPieces, std::vector<std::string>{"a.cab"});
     EXPECT_TRUE(o.protect);

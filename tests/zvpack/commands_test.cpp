@@ -287,7 +287,7 @@ TEST(PieceSources, InputsMakeOneCabinetAndReadyCabinetsStayUnchanged) {
     options.compress = "none";
     options.cabinetPieces = {dir / "ready.cab"};
     std::vector<std::vector<std::uint8_t>> pieces;
-    ASSERT_TRUE(CollectPieces({dir / "a.txt"}, options, pieces));
+    ASSERT_TRUE(CollectPieces({{dir / "a.txt", ""}}, options, pieces));
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[1], ready);
     zvtest::WriteFile(dir / "p.cab", pieces[0]);

@@ -2,6 +2,7 @@
 #pragma once
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +104,28 @@ inline RunResult RunShell(const std::string& command) {
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
+
+// A command line given as one string of space-separated words, as a command's argc and argv.
+class CommandWords {
+  public:
+    explicit CommandWords(const std::string& line) {
+        for (std::size_t at = 0; at < line.size();) {
+            const std::size_t end = std::min(line.find(' ', at), line.size());
+            words_.push_back(line.substr(at, end - at));
+            at = end + 1;
+        }
+        for (std::string& w : words_)
+            argv_.push_back(w.data());
+    }
+    CommandWords(const CommandWords&) = delete;
+    CommandWords& operator=(const CommandWords&) = delete;
+    int argc() const { return static_cast<int>(argv_.size()); }
+    char** argv() { return argv_.data(); }
+
+  private:
+    std::vector<std::string> words_;
+    std::vector<char*> argv_;
+};
 
 inline bool HaveProgram(const std::string& name) {
     return RunShell("command -v " + Quote(name) + " >/dev/null").status == 0;

@@ -7,10 +7,12 @@
 #include "commands.h"
 #include "header_layout.h"
 #include "host_files.h"
+#include "install_paths.h"
 #include "messages.h"
 #include "package_reader.h"
 #include "package_writer.h"
 #include "password_digest.h"
+#include "project_file.h"
 #include "szdd_codec.h"
 
 namespace zvpack {
@@ -107,28 +109,63 @@ bool AddRecords(BuildOptions& o) {
 }
 
 bool BuildPackageFile(BuildOptions& o) {
+    WorkReport report(o.verbosity, "build");
     if (!AddRecords(o)) return false;
     std::vector<std::uint8_t> stub;
     if (!ReadWholeFile(o.stub, stub) || !CheckStub(o.stub, stub)) return false;
     std::vector<std::vector<std::uint8_t>> pieces;
-    if (!CollectPieces(o.inputs, o.pieces, pieces)) return false;
+    PackingProgress progress(report);
+    const bool collected = CollectPieces(o.inputs, o.pieces, pieces, progress.Watch());
+    report.Clear();
+    if (!collected) return false;
     if (pieces.size() > 255) {
         ReportError(o.output, "a package holds at most 255 pieces");
         return false;
     }
     // The header's CRC-32 table then covers the enciphered bytes, as the stub checks them.
     if (o.protect) EncipherPieces(o.password, pieces);
-    return WriteWholeFile(o.output, BuildPackage(stub, o.header, pieces));
+    const std::vector<std::uint8_t> package = BuildPackage(stub, o.header, pieces);
+    if (!WriteWholeFile(o.output, package)) return false;
+    std::uint64_t pieceBytes = 0;
+    for (const auto& piece : pieces)
+        pieceBytes += piece.size();
+    report.Summary(o.output + ": " + PackingSummary(progress.Files(), progress.Bytes(), pieceBytes) +
+                   ", package " + HumanBytes(package.size()));
+    return true;
+}
+
+// The options of the project file, if the command line names one, then those of the command line.
+int ReadBuildOptions(int argc, char** argv, BuildOptions& o) {
+    BuildArguments args;
+    std::vector<GivenOption> fromFile;
+    std::string complaint = ReadBuildArguments(argc, argv, args);
+    if (args.help) {
+        o.help = true;
+        return ShowBuildUsage(nullptr);
+    }
+    if (!complaint.empty()) return ShowBuildUsage(complaint.c_str());
+    if (!args.project.empty() && !ReadProjectFile(args.project, fromFile, complaint)) {
+        ReportError(complaint);
+        return kExitUsage;
+    }
+    bool fileError = false;
+    complaint = ApplyBuildOptions(MergeGivenOptions(fromFile, args.given),
+                                  FindDataFile("zvsfx.exe", ZV_DEFAULT_STUB), o, fileError);
+    if (o.failed) return kExitFailure;
+    if (fileError) {
+        ReportError(complaint);
+        return kExitUsage;
+    }
+    if (!complaint.empty()) return ShowBuildUsage(complaint.c_str());
+    return kExitOk;
 }
 
 } // namespace
 
 int RunBuildCommand(int argc, char** argv) {
     BuildOptions o;
-    const std::string complaint = ParseBuildArguments(argc, argv, ZV_DEFAULT_STUB, o);
-    if (o.help) return ShowBuildUsage(nullptr);
-    if (o.failed) return kExitFailure;
-    if (!complaint.empty()) return ShowBuildUsage(complaint.c_str());
+    const int read = ReadBuildOptions(argc, argv, o);
+    if (read != kExitOk || o.help) return read;
     return BuildPackageFile(o) ? kExitOk : kExitFailure;
 }
 

@@ -1,6 +1,8 @@
 // zvpack build's command line.
 #include "build_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "cab_method.h"
@@ -11,39 +13,62 @@
 namespace zvpack {
 namespace {
 
-constexpr const char* kBuildUsage =
-    "usage: zvpack build -o OUT.exe [options] INPUT...\n"
-    "  --stub PATH            the stub to copy (default: the one built beside zvpack)\n"
-    "  --title TEXT           package title (message captions, wizard caption)\n"
-    "  --prompt TEXT          Yes/No question asked before anything else\n"
-    "  --licence FILE         licence text shown on the licence page\n"
-    "  --welcome FILE         welcome text (plain or RTF), a blob\n"
-    "  --language FILE        language file that words the interface, a blob\n"
-    "  --extension FILE       extension library loaded at start-up, a blob\n"
-    "  --entry-points N       extension entry points to resolve: bit 0 PackageStartup,\n"
-    "                         bit 1 UnpackFile, bit 2 PackageShutdown (written after the blobs)\n"
-    "  --blob-compress KIND   szdd (default) or none, for the blob options after it; none stores\n"
-    "                         the file as it is, so an SZDD file made elsewhere is expanded by the stub\n"
-    "  --password TEXT        protect the package: store the password's digest and encipher every\n"
-    "                         piece (1 to 127 printable ASCII characters)\n"
-    "  --password-file FILE   the same, the password read from the file's first line\n"
-    "  --command TEXT         program or document run after extraction\n"
-    "  --args TEXT            arguments for the command\n"
-    "  --destination TEXT     default destination; %1%..%6% name well-known folders\n"
-    "  --ask-destination      show the destination page\n"
-    "  --use-temp             extract into the temporary staging folder\n"
-    "  --keep-folders         keep the folder paths stored in the cabinet\n"
-    "  --show N               window state of the command: 0 normal, 1 minimised, 2 maximised, 3 its own\n"
-    "  --options N            option flags byte (bit 0 keep folders, bit 1 no welcome page)\n"
-    "  --compress METHOD      none, mszip, lzx[:15..21][:fast|best] or quantum[:10..21][:fast|best]\n"
-    "                         (default mszip; LZX and Quantum: window 21 and level fast unless\n"
-    "                         given; best is the smallest output, several times slower)\n"
-    "  --piece FILE.cab       add a ready-made cabinet as a piece, unchanged\n"
-    "  --record TAG:TEXT      raw text record (tag 0..127), after the records above\n"
-    "  --record-byte TAG:N    raw byte record (tag 128..255)\n"
-    "  --no-crc-table         leave out the pieces' CRC-32 table\n"
-    "  --raw-signature TEXT   write TEXT in place of the header signature (damaged packages for tests)\n"
-    "  --raw-tail HEX         append raw bytes behind the records (damaged packages for tests)\n";
+using V = OptionValue;
+
+// Every option of build. Project-file keys reserved for options to come: icon, side-image,
+// header-image, version-info.* (one key per field), max-piece.
+const std::vector<BuildOptionInfo> kBuildOptions = {
+    {"-o", "output", V::Path, "OUT.exe", false, "the package to write"},
+    {"--stub", "stub", V::Path, "PATH", false,
+     "the stub to copy (default: the one installed or built beside zvpack)"},
+    {"--title", "title", V::Text, "TEXT", false, "package title (message captions, wizard caption)"},
+    {"--prompt", "prompt", V::Text, "TEXT", false, "Yes/No question asked before anything else"},
+    {"--licence", "licence", V::Path, "FILE", false, "licence text shown on the licence page"},
+    {"--welcome", "welcome", V::Path, "FILE", false, "welcome text (plain or RTF), a blob"},
+    {"--language", "language", V::Path, "FILE", false, "language file that words the interface, a blob"},
+    {"--extension", "extension", V::Path, "FILE", false, "extension library loaded at start-up, a blob"},
+    {"--entry-points", "entry-points", V::Number, "N", false,
+     "extension entry points to resolve: bit 0 PackageStartup,\n"
+     "bit 1 UnpackFile, bit 2 PackageShutdown (written after the blobs)"},
+    {"--blob-compress", "blob-compress", V::Text, "KIND", true,
+     "szdd (default) or none, for the blob options after it; none stores\n"
+     "the file as it is, so an SZDD file made elsewhere is expanded by the stub"},
+    {"--password", "password", V::Text, "TEXT", false,
+     "protect the package: store the password's digest and encipher every\n"
+     "piece (1 to 127 printable ASCII characters)"},
+    {"--password-file", "password-file", V::Path, "FILE", false,
+     "the same, the password read from the file's first line"},
+    {"--command", "command", V::Text, "TEXT", false, "program or document run after extraction"},
+    {"--args", "args", V::Text, "TEXT", false, "arguments for the command"},
+    {"--destination", "destination", V::Text, "TEXT", false,
+     "default destination; %1%..%6% name well-known folders"},
+    {"--ask-destination", "ask-destination", V::None, nullptr, false, "show the destination page"},
+    {"--use-temp", "use-temp", V::None, nullptr, false, "extract into the temporary staging folder"},
+    {"--keep-folders", "keep-folders", V::None, nullptr, false,
+     "keep the folder paths stored in the cabinet"},
+    {"--show", "show", V::Number, "N", false,
+     "window state of the command: 0 normal, 1 minimised, 2 maximised, 3 its own"},
+    {"--options", "options", V::Number, "N", false,
+     "option flags byte (bit 0 keep folders, bit 1 no welcome page)"},
+    {"--compress", "compress", V::Text, "METHOD", false,
+     "none, mszip, lzx[:15..21][:fast|best] or quantum[:10..21][:fast|best]\n"
+     "(default mszip; LZX and Quantum: window 21 and level fast unless\n"
+     "given; best is the smallest output, several times slower)"},
+    {"--exclude", "exclude", V::Text, "PATTERN", true,
+     "leave out of folders and globs the files and folders whose name\n"
+     "or path below the input matches PATTERN (*, ?, [...])"},
+    {"--piece", "piece", V::Path, "FILE.cab", true, "add a ready-made cabinet as a piece, unchanged"},
+    {"--record", "record", V::Text, "TAG:TEXT", true,
+     "raw text record (tag 0..127), after the records above"},
+    {"--record-byte", "record-byte", V::Text, "TAG:N", true, "raw byte record (tag 128..255)"},
+    {"--no-crc-table", "no-crc-table", V::None, nullptr, false, "leave out the pieces' CRC-32 table"},
+    {"--raw-signature", nullptr, V::Text, "TEXT", false,
+     "write TEXT in place of the header signature (damaged packages for tests)"},
+    {"--raw-tail", nullptr, V::Text, "HEX", false,
+     "append raw bytes behind the records (damaged packages for tests)"},
+    {"-q", nullptr, V::None, nullptr, false, "print nothing but errors"},
+    {"-v", nullptr, V::None, nullptr, false, "name every file as it is added"},
+};
 
 bool ParseNumber(const std::string& text, unsigned long max, unsigned long& value) {
     if (text.empty()) return false;
@@ -83,110 +108,211 @@ RecordRequest Byte(std::uint8_t tag, std::uint8_t value) {
     return {Source::Byte, tag, {}, value};
 }
 
-} // namespace
-
-int ShowBuildUsage(const char* complaint) {
-    return ShowUsage("build", kBuildUsage, complaint);
+bool ParseSwitch(const std::string& text, bool& on) {
+    for (const char* yes : {"yes", "true", "on", "1"})
+        if (text == yes) return on = true;
+    for (const char* no : {"no", "false", "off", "0"})
+        if (text == no) return !(on = false);
+    return false;
 }
 
-std::string ParseBuildArguments(int argc, char** argv, const std::string& defaultStub, BuildOptions& o) {
+bool EndsWithIni(const std::string& word) {
+    if (word.size() < 5) return false;
+    std::string tail = word.substr(word.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".ini";
+}
+
+} // namespace
+
+const std::vector<BuildOptionInfo>& BuildOptionTable() {
+    return kBuildOptions;
+}
+
+const BuildOptionInfo* FindBuildOptionByFlag(const std::string& flag) {
+    for (const BuildOptionInfo& o : kBuildOptions)
+        if (flag == o.flag) return &o;
+    return nullptr;
+}
+
+const BuildOptionInfo* FindBuildOptionByKey(const std::string& key) {
+    for (const BuildOptionInfo& o : kBuildOptions)
+        if (o.key && key == o.key) return &o;
+    return nullptr;
+}
+
+std::string BuildUsageText() {
+    std::string text = "usage: zvpack build -o OUT.exe [options] INPUT...\n"
+                       "       zvpack build PROJECT.ini [options] [INPUT...]\n"
+                       "  INPUT is a file, a folder or a glob; options override the project file's\n";
+    text += "  settings and inputs are added to its files\n";
+    constexpr std::size_t kHelpColumn = 25;
+    for (const BuildOptionInfo& o : kBuildOptions) {
+        std::string left = std::string("  ") + o.flag;
+        if (o.valueName) left += std::string(" ") + o.valueName;
+        left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
+        std::string help = o.help;
+        for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += kHelpColumn + 1)
+            help.insert(at + 1, std::string(kHelpColumn, ' '));
+        text += left + help + "\n";
+    }
+    return text;
+}
+
+int ShowBuildUsage(const char* complaint) {
+    return ShowUsage("build", BuildUsageText().c_str(), complaint);
+}
+
+std::string ReadBuildArguments(int argc, char** argv, BuildArguments& out) {
+    std::vector<GivenOption>& given = out.given;
+    std::vector<std::string> args(argv, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+            return {};
+        }
+        if (a.size() < 2 || a[0] != '-') {
+            if (i == 0 && EndsWithIni(a))
+                out.project = a;
+            else
+                given.push_back({nullptr, a});
+            continue;
+        }
+        const BuildOptionInfo* option = FindBuildOptionByFlag(a);
+        if (!option) return "unknown option " + a;
+        if (option->value == OptionValue::None) {
+            given.push_back({option, "yes"});
+            continue;
+        }
+        if (i + 1 >= args.size()) return "option " + a + " needs a value";
+        given.push_back({option, args[++i]});
+    }
+    return {};
+}
+
+std::vector<GivenOption> MergeGivenOptions(const std::vector<GivenOption>& fromFile,
+                                           const std::vector<GivenOption>& fromCommandLine) {
+    std::vector<GivenOption> merged;
+    for (const GivenOption& g : fromFile) {
+        bool replaced = false;
+        if (g.option && !g.option->repeats)
+            for (const GivenOption& c : fromCommandLine)
+                replaced = replaced || c.option == g.option;
+        if (!replaced) merged.push_back(g);
+    }
+    merged.insert(merged.end(), fromCommandLine.begin(), fromCommandLine.end());
+    return merged;
+}
+
+std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::string& defaultStub,
+                              BuildOptions& o, bool& fileError) {
+    fileError = false;
     o.stub = defaultStub;
-    std::vector<RecordRequest> raw; // --record and --record-byte, kept in command-line order
+    std::vector<RecordRequest> raw; // --record and --record-byte, kept in their order
     bool keepFolders = false;
     bool szddBlobs = true; // --blob-compress, for the blob options that follow it
     int optionFlags = -1;
     int entryPoints = -1;
-    std::vector<std::string> args(argv, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
+    std::string destination;
+    bool haveDestination = false;
+    for (const GivenOption& g : given) {
+        // A complaint names the option as it was given: its flag, or of a project file its key.
+        auto complain = [&](const std::string& text) {
+            if (g.file.empty()) return text;
+            fileError = true;
+            return g.file + ":" + std::to_string(g.line) + ": " + text;
         };
-        std::string v;
+        if (!g.option) {
+            o.inputs.push_back({g.value, g.target});
+            continue;
+        }
+        const std::string a = g.file.empty() ? g.option->flag : g.option->key;
+        const std::string& flag = g.option->flag;
+        std::string v = g.value;
         unsigned long n;
         std::uint8_t tag;
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-            return {};
+        bool on = true;
+        if (g.option->value == OptionValue::None) {
+            if (!ParseSwitch(v, on)) return complain(a + " takes yes or no");
+            if (!on) continue;
         }
-        if (a == "--ask-destination") {
+        if (g.option->value == OptionValue::Number && !ParseNumber(v, 255, n))
+            return complain(a + " takes a number from 0 to 255");
+        if (flag == "--ask-destination") {
             o.records.push_back(Byte(zv::TAG_ASK_DESTINATION, 1));
-        } else if (a == "--use-temp") {
+        } else if (flag == "--use-temp") {
             o.records.push_back(Byte(zv::TAG_USE_TEMP_FOLDER, 1));
-        } else if (a == "--keep-folders") {
+        } else if (flag == "--keep-folders") {
             keepFolders = true;
-        } else if (a == "--no-crc-table") {
+        } else if (flag == "--no-crc-table") {
             o.header.crcTable = false;
-        } else if (a.rfind("--", 0) != 0 && a != "-o") {
-            o.inputs.push_back(a);
-        } else if (!value(v)) {
-            return "option " + a + " needs a value";
-        } else if (a == "-o") {
+        } else if (flag == "-q") {
+            o.verbosity = Verbosity::Quiet;
+        } else if (flag == "-v") {
+            o.verbosity = Verbosity::Verbose;
+        } else if (flag == "-o") {
             o.output = v;
-        } else if (a == "--stub") {
+        } else if (flag == "--stub") {
             o.stub = v;
-        } else if (a == "--title") {
+        } else if (flag == "--title") {
             o.records.push_back(Text(zv::TAG_TITLE, v));
-        } else if (a == "--prompt") {
+        } else if (flag == "--prompt") {
             o.records.push_back(Text(zv::TAG_PROMPT_TEXT, v));
-        } else if (a == "--licence") {
+        } else if (flag == "--licence") {
             o.records.push_back({Source::File, zv::TAG_LICENCE_TEXT, v});
-        } else if (a == "--welcome" || a == "--language" || a == "--extension") {
-            const std::uint8_t blob = a == "--welcome"    ? zv::TAG_WELCOME_TEXT
-                                      : a == "--language" ? zv::TAG_LANGUAGE_FILE
-                                                          : zv::TAG_EXTENSION_LIBRARY;
+        } else if (flag == "--welcome" || flag == "--language" || flag == "--extension") {
+            const std::uint8_t blob = flag == "--welcome"    ? zv::TAG_WELCOME_TEXT
+                                      : flag == "--language" ? zv::TAG_LANGUAGE_FILE
+                                                             : zv::TAG_EXTENSION_LIBRARY;
             o.records.push_back({Source::Blob, blob, v, 0, szddBlobs});
-        } else if (a == "--entry-points") {
-            if (!ParseNumber(v, 255, n)) return "--entry-points takes a number from 0 to 255";
+        } else if (flag == "--entry-points") {
             entryPoints = static_cast<int>(n);
-        } else if (a == "--blob-compress") {
-            if (v != "szdd" && v != "none") return "--blob-compress takes szdd or none";
+        } else if (flag == "--blob-compress") {
+            if (v != "szdd" && v != "none") return complain(a + " takes szdd or none");
             szddBlobs = v == "szdd";
-        } else if (a == "--password" || a == "--password-file") {
-            const std::string file = v;
-            if (a == "--password-file" && !ReadPasswordFile(file, v)) {
+        } else if (flag == "--password" || flag == "--password-file") {
+            if (flag == "--password-file" && !ReadPasswordFile(g.value, v)) {
                 o.failed = true;
                 return {};
             }
             std::string why;
-            if (!UsablePassword(v, why)) return a + ": " + why;
+            if (!UsablePassword(v, why)) return complain(a + ": " + why);
             o.protect = true;
             o.password = v;
-        } else if (a == "--command") {
+        } else if (flag == "--command") {
             o.records.push_back(Text(zv::TAG_COMMAND, v));
-        } else if (a == "--args") {
+        } else if (flag == "--args") {
             o.records.push_back(Text(zv::TAG_COMMAND_ARGUMENTS, v));
-        } else if (a == "--destination") {
-            if (v.size() > zv::kPathBufferSize - 1) return "--destination: at most 259 characters";
-            // The destination goes first so that --ask-destination and --use-temp take effect.
-            o.records.insert(o.records.begin(), Text(zv::TAG_DESTINATION, v));
-        } else if (a == "--show") {
-            if (!ParseNumber(v, 255, n)) return "--show takes a number from 0 to 255";
+        } else if (flag == "--destination") {
+            if (v.size() > zv::kPathBufferSize - 1) return complain(a + ": at most 259 characters");
+            destination = v;
+            haveDestination = true;
+        } else if (flag == "--show") {
             o.records.push_back(Byte(zv::TAG_SHOW_CODE, static_cast<std::uint8_t>(n)));
-        } else if (a == "--options") {
-            if (!ParseNumber(v, 255, n)) return "--options takes a number from 0 to 255";
+        } else if (flag == "--options") {
             optionFlags = static_cast<int>(n);
-        } else if (a == "--compress") {
+        } else if (flag == "--compress") {
             CabMethod method;
-            if (!ParseCabMethod(v, method)) return std::string("--compress takes ") + kCabMethodChoices;
+            if (!ParseCabMethod(v, method)) return complain(a + " takes " + kCabMethodChoices);
             o.pieces.compress = v;
-        } else if (a == "--piece") {
+        } else if (flag == "--exclude") {
+            o.pieces.rules.excludes.push_back(v);
+        } else if (flag == "--piece") {
             o.pieces.cabinetPieces.push_back(v);
-        } else if (a == "--record") {
-            if (!SplitTagged(v, 0, 127, tag, v)) return "--record takes TAG:TEXT with a tag from 0 to 127";
+        } else if (flag == "--record") {
+            if (!SplitTagged(v, 0, 127, tag, v))
+                return complain(a + " takes TAG:TEXT with a tag from 0 to 127");
             raw.push_back(Text(tag, v));
-        } else if (a == "--record-byte") {
+        } else if (flag == "--record-byte") {
             if (!SplitTagged(v, 128, 255, tag, v) || !ParseNumber(v, 255, n))
-                return "--record-byte takes TAG:N with a tag from 128 to 255 and N from 0 to 255";
+                return complain(a + " takes TAG:N with a tag from 128 to 255 and N from 0 to 255");
             raw.push_back(Byte(tag, static_cast<std::uint8_t>(n)));
-        } else if (a == "--raw-signature") {
+        } else if (flag == "--raw-signature") {
             o.header.signature = v;
-        } else if (a == "--raw-tail") {
-            if (!ParseHex(v, o.header.rawTail)) return "--raw-tail takes an even number of hex digits";
-        } else {
-            return "unknown option " + a;
+        } else if (flag == "--raw-tail") {
+            if (!ParseHex(v, o.header.rawTail)) return complain(a + " takes an even number of hex digits");
         }
     }
     if (o.output.empty()) return "no output file (-o OUT.exe)";
@@ -194,6 +320,8 @@ std::string ParseBuildArguments(int argc, char** argv, const std::string& defaul
     if (o.inputs.empty() && o.pieces.cabinetPieces.empty())
         return "no inputs: give files, folders or --piece FILE.cab";
 
+    // The destination goes first so that --ask-destination and --use-temp take effect.
+    if (haveDestination) o.records.insert(o.records.begin(), Text(zv::TAG_DESTINATION, destination));
     if (keepFolders) {
         o.records.push_back(Text(zv::TAG_KEEP_FOLDERS, "1"));
         if (optionFlags < 0) optionFlags = 0;
@@ -207,6 +335,16 @@ std::string ParseBuildArguments(int argc, char** argv, const std::string& defaul
         o.records.push_back(Byte(zv::TAG_ENTRY_POINT_MASK, static_cast<std::uint8_t>(entryPoints)));
     o.records.insert(o.records.end(), raw.begin(), raw.end());
     return {};
+}
+
+std::string ParseBuildArguments(int argc, char** argv, const std::string& defaultStub, BuildOptions& out) {
+    BuildArguments args;
+    std::string complaint = ReadBuildArguments(argc, argv, args);
+    out.help = args.help;
+    if (!complaint.empty() || args.help) return complaint;
+    if (!args.project.empty()) args.given.insert(args.given.begin(), {nullptr, args.project});
+    bool fileError;
+    return ApplyBuildOptions(args.given, defaultStub, out, fileError);
 }
 
 } // namespace zvpack

@@ -296,6 +296,7 @@ class Layout {
                 const std::uint64_t blockEnd = std::min<std::uint64_t>(pos + o_.blockSize, segEnd);
                 BlockRec block;
                 if (!Encode(*encoder, s.firstFile, pos, blockEnd, blockEnd == segEnd, block)) return false;
+                if (o_.onBlock) o_.onBlock(encoded_ += blockEnd - pos);
                 const std::int64_t room = Room(dataHeader_ + EntriesSize(next, last, blockEnd));
                 if (room >= static_cast<std::int64_t>(block.payload.size()) || !spanning_) {
                     PlaceEntries(next, last, blockEnd, false, seg);
@@ -358,6 +359,7 @@ class Layout {
     std::uint32_t dataHeader_;
     std::vector<std::uint8_t> scratch_;
     std::size_t lastSeg_ = static_cast<std::size_t>(-1); // folder of the last block placed
+    std::uint64_t encoded_ = 0;                          // uncompressed bytes encoded, for onBlock
 };
 
 // ---------------------------------------------------------------------------------------------------

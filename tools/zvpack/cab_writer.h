@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ struct CabWriterOptions {
     // "disk<N>.cab" (N = index in the set + 1) and "Disk <N>".
     std::vector<std::string> cabinetNames;
     std::vector<std::string> diskNames;
+
+    // Called after each data block is encoded, with the uncompressed bytes encoded so far (progress).
+    std::function<void(std::uint64_t)> onBlock;
 };
 
 // Where the parts of one written cabinet lie (byte offsets from its start), for tests that patch bytes.

@@ -15,5 +15,6 @@ int RunCabCommand(int argc, char** argv);     // zvpack cab -o OUT.cab [--compre
 int RunListCommand(int argc, char** argv);    // zvpack list FILE [--password TEXT]
 int RunExtractCommand(int argc, char** argv); // zvpack extract FILE -d DIR [--password TEXT]
 int RunVerifyCommand(int argc, char** argv);  // zvpack verify PACKAGE.exe [--password TEXT]
+int RunInfoCommand(int argc, char** argv);    // zvpack info PACKAGE.exe
 
 } // namespace zvpack

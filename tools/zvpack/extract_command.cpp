@@ -31,6 +31,7 @@
 #include "dos_time.h"
 #include "header_layout.h"
 #include "host_cabinet_reader.h"
+#include "host_files.h"
 #include "messages.h"
 #include "package_file.h"
 
@@ -40,11 +41,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kExtractUsage =
-    "usage: zvpack extract FILE [-d DIR] [--password TEXT | --password-file FILE]\n"
+    "usage: zvpack extract FILE [-d DIR] [--password TEXT | --password-file FILE] [-q | -v]\n"
     "  extracts the cabinet (and the following cabinets of its set) into DIR\n"
     "  (default: the current folder); of a package, every piece (--password: the\n"
     "  package's password, if it has one); in another file with cabinets inside,\n"
-    "  every cabinet found\n";
+    "  every cabinet found; -q prints nothing but errors, -v names every file written\n";
 
 int Usage(const char* complaint) {
     return ShowUsage("extract", kExtractUsage, complaint);
@@ -58,16 +59,20 @@ struct Extraction {
     bool reported = false;   // a fault was already reported: the reader's error 11 follows from it
     bool infoSeen = false;   // the first cabinet-info notification of this copy was seen
     std::string nextCabinet; // the next cabinet named by the cabinet this copy began with
-    std::string output;      // the file being written
+    std::string output;      // the file being written, under its final name
+    std::string temporary;   // the name it is written under until it is complete
     std::string lastFolder;  // the folder made for the previous file
     bool writing = false;    // `output` is open: the reader has not finished it
     std::uint32_t outputSize = 0;
     unsigned files = 0;
     std::uint64_t bytes = 0;
-    LinePrinter progress;
+    Verbosity verbosity;
+    WorkReport report;
+
+    explicit Extraction(Verbosity v) : verbosity(v), report(v, "extract") {}
 
     void Fail(const std::string& subject, const std::string& what, bool system) {
-        progress.Clear();
+        report.Clear();
         if (system)
             ReportSystemError(subject, what);
         else
@@ -125,29 +130,35 @@ std::int32_t OpenOutput(Extraction& x, const std::string& stored) {
         }
         x.lastFolder = folder;
     }
+    // The file is written beside its final name and renamed when complete, so a failure or an
+    // interrupt never leaves a half-written file under that name; an earlier copy, read-only or a link,
+    // is replaced by the rename rather than written through.
+    const std::string temporary = TemporaryNameFor(path);
+    WatchTemporaryFile(temporary);
     constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = open(path.c_str(), kCreateFlags, 0666);
-    if (fd < 0 && errno == EEXIST) {
-        // An earlier copy may be read-only, or a link: replace it rather than write through it.
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-            x.Fail(path, "cannot replace", true);
-            return -1;
-        }
-        fd = open(path.c_str(), kCreateFlags, 0666);
-    }
+    unlink(temporary.c_str());
+    int fd = open(temporary.c_str(), kCreateFlags, 0666);
     if (fd == 0) { // 0 would tell the reader to pass the file over
         const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
         close(fd);
         fd = moved;
     }
     if (fd < 0) {
+        ForgetTemporaryFile();
         x.Fail(path, "cannot create", true);
         return -1;
     }
     x.output = path;
+    x.temporary = temporary;
     x.writing = true;
-    x.progress.Status(stored);
     return fd;
+}
+
+// Removes the file being written after a failure; returns the reader's "failed" answer.
+std::int32_t DropTemporary(Extraction& x) {
+    unlink(x.temporary.c_str());
+    ForgetTemporaryFile();
+    return 0;
 }
 
 // Gives the file its stored time (local time) and, for the read-only attribute, drops write permission.
@@ -163,14 +174,21 @@ std::int32_t CloseOutput(Extraction& x, const CabinetNotification& n) {
     if (!ok) {
         x.Fail(x.output, "cannot set time or attributes", true);
         close(n.fileHandle);
-        return 0;
+        return DropTemporary(x);
     }
     if (close(n.fileHandle) != 0) {
         x.Fail(x.output, "cannot write", true);
-        return 0;
+        return DropTemporary(x);
     }
+    if (rename(x.temporary.c_str(), x.output.c_str()) != 0) {
+        x.Fail(x.output, "cannot replace", true);
+        return DropTemporary(x);
+    }
+    ForgetTemporaryFile();
     ++x.files;
     x.bytes += x.outputSize;
+    x.report.File("wrote " + x.output + " (" + std::to_string(x.outputSize) + " bytes)");
+    x.report.Progress(x.files, x.bytes);
     return 1;
 }
 
@@ -203,7 +221,6 @@ std::int32_t OnExtractNotify(std::int32_t kind, CabinetNotification* n) {
             x.Fail(std::string(n->text3) + n->text1, CabinetErrorText(n->errorCode), false);
             return -1;
         }
-        x.progress.Status(std::string("next cabinet ") + n->text1);
         return 0;
     default: // partial files are passed over, enumeration goes on unchanged
         return 0;
@@ -221,14 +238,15 @@ bool RunCopy(HostCabinetReader& reader, Extraction& x, const std::string& path, 
                     : at  ? reader.CopyAt(path, at->offset, at->size, OnExtractNotify, &x)
                           : reader.Copy(path, OnExtractNotify, &x);
     if (ok) return true;
-    x.progress.Clear();
-    if (x.writing) unlink(x.output.c_str());
+    x.report.Clear();
+    if (x.writing) DropTemporary(x);
     x.writing = false;
     return false;
 }
 
 int Finish(Extraction& x, std::size_t sources, const char* source = "cabinet") {
-    x.progress.Clear();
+    x.report.Clear();
+    if (x.verbosity == Verbosity::Quiet) return kExitOk;
     std::printf("%u file%s, %" PRIu64 " bytes extracted into %s", x.files, x.files == 1 ? "" : "s", x.bytes,
                 x.target.c_str());
     if (sources) std::printf(" from %zu %s%s", sources, source, sources == 1 ? "" : "s");
@@ -293,7 +311,7 @@ int RunExtractCommand(int argc, char** argv) {
     if (!complaint.empty()) return Usage(complaint.c_str());
     const std::string& path = args.path;
 
-    Extraction x;
+    Extraction x(args.verbosity);
     x.target = args.target.empty() ? "." : args.target;
     HostCabinetReader reader;
     {

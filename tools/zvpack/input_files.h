@@ -9,15 +9,40 @@
 
 namespace zvpack {
 
+// One input: a file, a folder or a glob (`*`, `?`, `[...]` in its last parts), stored under `target`
+// ('\'-separated folder, empty for the top).
+struct InputSpec {
+    std::string path;
+    std::string target;
+};
+
+// What the inputs leave out and how their times are stored.
+struct InputRules {
+    // Patterns (`*`, `?`, `[...]`) matched against each file's name and its stored path ('/'-separated
+    // for matching): a match is left out of a folder or glob. A file named by itself is always taken.
+    std::vector<std::string> excludes;
+    // When set, a time later than this (seconds since 1970) is stored as this one: SOURCE_DATE_EPOCH.
+    bool clampTimes = false;
+    long long latestTime = 0;
+};
+
+// The rules of the environment: SOURCE_DATE_EPOCH, when set to a number, clamps the stored times.
+InputRules InputRulesFromEnvironment();
+
 // Reads the files named by `inputs` for a cabinet: a file is stored under its own name, a folder
-// with everything below it under the paths relative to it ('\'-separated, sorted by name). Each
-// keeps its modification time (as a local DOS date and time) and its attributes: archive, and
-// read-only when the owner may not write it.
+// with everything below it under the paths relative to it ('\'-separated, sorted by name), a glob as
+// the files and folders it matches; each under its input's target. Each keeps its modification time
+// (as a local DOS date and time) and its attributes: archive, and read-only when the owner may not
+// write it.
+bool CollectInputFiles(const std::vector<InputSpec>& inputs, const InputRules& rules,
+                       std::vector<CabFileSpec>& files);
+// The same for plain paths without targets.
 bool CollectInputFiles(const std::vector<std::string>& inputs, std::vector<CabFileSpec>& files);
 
 // Packs files into one cabinet with `compress` (a --compress argument, see ParseCabMethod), starting a new
-// folder before a folder would pass 4 GiB. `subject` names the output in messages.
+// folder before a folder would pass 4 GiB. `subject` names the output in messages. `onBlock`, when
+// given, is told the uncompressed bytes encoded so far after each data block.
 bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, const std::string& subject,
-                 std::vector<std::uint8_t>& cabinet);
+                 std::vector<std::uint8_t>& cabinet, std::function<void(std::uint64_t)> onBlock = {});
 
 } // namespace zvpack

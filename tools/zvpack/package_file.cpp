@@ -135,7 +135,9 @@ std::string ParseFileArguments(int argc, char** argv, bool takesTarget, const ch
             return {};
         }
         const bool target = takesTarget && a == "-d";
-        if (a == "--password-file") {
+        if (a == "-q" || a == "-v") {
+            out.verbosity = a == "-q" ? Verbosity::Quiet : Verbosity::Verbose;
+        } else if (a == "--password-file") {
             if (i + 1 >= argc) return "option " + a + " needs a value";
             out.havePassword = true;
             if (!ReadPasswordFile(argv[++i], out.password)) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "package_reader.h"
 
 namespace zvpack {
@@ -59,7 +60,8 @@ struct FileArguments {
     std::string path;
     std::string target; // -d, when the command takes it
     std::string password;
-    bool havePassword = false; // --password or --password-file
+    bool havePassword = false;               // --password or --password-file
+    Verbosity verbosity = Verbosity::Normal; // -q, -v
     bool help = false;
     bool failed = false; // the password file could not be read (reported)
     const std::string* Password() const { return havePassword ? &password : nullptr; }

@@ -21,13 +21,15 @@ namespace zvpack {
 namespace {
 
 constexpr const char* kVerifyUsage =
-    "usage: zvpack verify PACKAGE.exe [--password TEXT | --password-file FILE]\n"
+    "usage: zvpack verify PACKAGE.exe [--password TEXT | --password-file FILE] [-q]\n"
     "  checks the package's header, pieces and their cabinets and prints them;\n"
-    "  with --password also the password and the enciphered pieces' contents\n";
+    "  with --password also the password and the enciphered pieces' contents;\n"
+    "  -q: no progress line\n";
 
-int Usage(const char* complaint) {
-    return ShowUsage("verify", kVerifyUsage, complaint);
-}
+constexpr const char* kInfoUsage =
+    "usage: zvpack info PACKAGE.exe\n"
+    "  prints the package's header records and pieces as verify does, without\n"
+    "  checking the pieces or decoding their files\n";
 
 // A text payload for one line: printable characters as they are, others escaped, long texts cut.
 std::string Quoted(const std::vector<std::uint8_t>& text) {
@@ -104,9 +106,10 @@ bool CheckRecordOrder(const std::string& path, const Package& package) {
 struct PieceCheck {
     std::string path;
     std::string piece;
-    bool reported = false;
-    unsigned files = 0;
+    WorkReport& report;
+    unsigned files = 0; // over all pieces
     std::uint64_t bytes = 0;
+    bool reported = false;
 };
 
 // Lists each file and decodes its data into /dev/null; a file that crosses into another piece is a
@@ -116,11 +119,13 @@ std::int32_t OnVerifyNotify(std::int32_t kind, CabinetNotification* n) {
     switch (kind) {
     case CAB_NOTE_PARTIAL_FILE:
     case CAB_NOTE_NEXT_CABINET:
+        c.report.Clear();
         std::fflush(stdout);
         ReportError(c.path, c.piece + ": a file is split across pieces; the package cannot be extracted");
         c.reported = true;
         return -1;
     case CAB_NOTE_COPY_FILE: {
+        c.report.Clear();
         PrintCabinetEntry(*n, false);
         ++c.files;
         c.bytes += static_cast<std::uint32_t>(n->size);
@@ -133,20 +138,32 @@ std::int32_t OnVerifyNotify(std::int32_t kind, CabinetNotification* n) {
     }
     case CAB_NOTE_CLOSE_FILE:
         ::close(n->fileHandle);
+        std::fflush(stdout);
+        c.report.Progress(c.files, c.bytes);
         return 1;
     default:
         return 0;
     }
 }
 
-} // namespace
+void PrintPiece(const Package& p, std::size_t k) {
+    std::printf("  %s: %" PRIu32 " bytes at offset %" PRIu64, PackageFile::PieceName(k).c_str(),
+                p.pieces[k].size, p.pieces[k].offset);
+    if (p.crcTable) std::printf(", CRC-32 0x%08" PRIX32, p.pieces[k].crc);
+    std::printf("\n");
+}
 
-int RunVerifyCommand(int argc, char** argv) {
+// verify (`decode`) or info: the package's header and pieces, and with `decode` their checks.
+int ReportPackage(int argc, char** argv, bool decode) {
+    const char* command = decode ? "verify" : "info";
+    const char* usage = decode ? kVerifyUsage : kInfoUsage;
     FileArguments args;
-    const std::string complaint = ParseFileArguments(argc, argv, false, "package", args);
-    if (args.help) return Usage(nullptr);
+    std::string complaint = ParseFileArguments(argc, argv, false, "package", args);
+    if (!decode && complaint.empty() && (args.havePassword || args.verbosity != Verbosity::Normal))
+        complaint = "info takes no options but --help";
+    if (args.help) return ShowUsage(command, usage, nullptr);
     if (args.failed) return kExitFailure;
-    if (!complaint.empty()) return Usage(complaint.c_str());
+    if (!complaint.empty()) return ShowUsage(command, usage, complaint.c_str());
     const std::string& path = args.path;
 
     PackageFile file;
@@ -170,20 +187,24 @@ int RunVerifyCommand(int argc, char** argv) {
     ok = CheckRecordOrder(path, p) && ok;
 
     std::fflush(stdout);
+    if (!decode) {
+        std::printf("pieces:\n");
+        for (std::size_t k = 0; k < p.pieces.size(); ++k)
+            PrintPiece(p, k);
+        std::printf("%s\n",
+                    p.passwordProtected ? "password-protected: the pieces are enciphered" : "no password");
+        return ok ? kExitOk : kExitFailure;
+    }
     if ((args.havePassword || !p.passwordProtected) && !file.Unlock(args.Password())) ok = false;
     if (!file.Readable())
         std::printf("the pieces are enciphered: their contents are not checked without --password\n");
 
     std::printf("pieces:\n");
     HostCabinetReader reader;
-    unsigned files = 0;
-    std::uint64_t bytes = 0;
+    WorkReport report(args.verbosity, "verify");
+    PieceCheck check{path, {}, report};
     for (std::size_t k = 0; k < p.pieces.size(); ++k) {
-        const PackagePiece& piece = p.pieces[k];
-        std::printf("  %s: %" PRIu32 " bytes at offset %" PRIu64, PackageFile::PieceName(k).c_str(),
-                    piece.size, piece.offset);
-        if (p.crcTable) std::printf(", CRC-32 0x%08" PRIX32, piece.crc);
-        std::printf("\n");
+        PrintPiece(p, k);
         std::fflush(stdout);
         if (!file.CheckPiece(k)) {
             ok = false;
@@ -195,15 +216,15 @@ int RunVerifyCommand(int argc, char** argv) {
             ok = false;
             continue;
         }
-        PieceCheck check{path, PackageFile::PieceName(k)};
-        if (!reader.CopyFromMemory(path, check.piece, cabinet, OnVerifyNotify, &check)) {
+        check.piece = PackageFile::PieceName(k);
+        check.reported = false;
+        const bool copied = reader.CopyFromMemory(path, check.piece, cabinet, OnVerifyNotify, &check);
+        report.Clear();
+        if (!copied) {
             std::fflush(stdout);
             if (!check.reported) reader.ReportReaderError(path);
             ok = false;
-            continue;
         }
-        files += check.files;
-        bytes += check.bytes;
     }
     if (p.piecesEnd < file.size())
         std::printf("%" PRIu64 " bytes follow the last piece (they are never read)\n",
@@ -214,10 +235,20 @@ int RunVerifyCommand(int argc, char** argv) {
     }
     if (file.Readable())
         std::printf("package ok: %zu piece%s, %u file%s, %" PRIu64 " bytes\n", p.pieces.size(),
-                    p.pieces.size() == 1 ? "" : "s", files, files == 1 ? "" : "s", bytes);
+                    p.pieces.size() == 1 ? "" : "s", check.files, check.files == 1 ? "" : "s", check.bytes);
     else
         std::printf("package ok as far as it can be checked without the password\n");
     return kExitOk;
+}
+
+} // namespace
+
+int RunVerifyCommand(int argc, char** argv) {
+    return ReportPackage(argc, argv, true);
+}
+
+int RunInfoCommand(int argc, char** argv) {
+    return ReportPackage(argc, argv, false);
 }
 
 } // namespace zvpack
