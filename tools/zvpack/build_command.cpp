@@ -45,9 +45,11 @@ constexpr const char* kBuildUsage =
     "  --options N            option flags byte (bit 0 keep folders, bit 1 no welcome page)\n"
     "  --compress METHOD      none, mszip, lzx[:15..21] or quantum[:10..21] (default mszip)\n"
     "  --piece FILE.cab       add a ready-made cabinet as a piece, unchanged\n"
-    "  --record TAG:TEXT      raw text record (tag 0..127), after the records above\n"
+    "  --record TAG:TEXT      raw text record (tag 0..126), after the records above\n"
     "  --record-byte TAG:N    raw byte record (tag 128..255)\n"
     "  --no-crc-table         leave out the pieces' CRC-32 table\n"
+    "  --no-header-crc        leave out the header's integrity record (tag 127, the header block's\n"
+    "                         CRC-32), as packages made before it had none\n"
     "  --raw-signature TEXT   write TEXT in place of the header signature (damaged packages for tests)\n"
     "  --raw-tail HEX         append raw bytes behind the records (damaged packages for tests)\n";
 
@@ -188,6 +190,8 @@ int RunBuildCommand(int argc, char** argv) {
             o.keepFolders = true;
         } else if (a == "--no-crc-table") {
             o.header.crcTable = false;
+        } else if (a == "--no-header-crc") {
+            o.header.integrityRecord = false;
         } else if (a.rfind("--", 0) != 0 && a != "-o") {
             o.inputs.push_back(a);
         } else if (!value(v)) {
@@ -244,8 +248,9 @@ int RunBuildCommand(int argc, char** argv) {
         } else if (a == "--piece") {
             o.pieces.cabinetPieces.push_back(v);
         } else if (a == "--record") {
-            if (!SplitTagged(v, 0, 127, tag, v))
-                return Usage("--record takes TAG:TEXT with a tag from 0 to 127");
+            if (!SplitTagged(v, 0, zv::TAG_HEADER_CRC - 1, tag, v))
+                return Usage(
+                    "--record takes TAG:TEXT with a tag from 0 to 126 (127 is the integrity record)");
             if (!AddText(o.rawRecords, tag, v)) return kExitFailure;
         } else if (a == "--record-byte") {
             if (!SplitTagged(v, 128, 255, tag, v) || !ParseNumber(v, 255, n))

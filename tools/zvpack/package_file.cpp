@@ -15,15 +15,6 @@
 #include "password_digest.h"
 
 namespace zvpack {
-namespace {
-
-std::string Hex32(std::uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08" PRIX32, v);
-    return text;
-}
-
-} // namespace
 
 PackageFile::~PackageFile() {
     if (mapping_) munmap(mapping_, static_cast<std::size_t>(size_));
