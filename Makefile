@@ -8,7 +8,7 @@ CTEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 STUB       := $(abspath $(WIN32_DIR)/src/zvsfx.exe)
 UIDRIVER   := $(abspath $(WIN32_DIR)/tests/uidriver/uidriver.exe)
 
-.PHONY: all deps win32 host test demo fuzz bench format clean
+.PHONY: all deps win32 host test demo damage fuzz bench format clean
 
 all: win32 host
 
@@ -32,6 +32,13 @@ test: host
 
 demo: host
 	scripts/demo.sh $(HOST_DIR)/tools/zvpack/zvpack $(STUB)
+
+# The whole damage matrix (tests/damage): every damaged package in DAMAGE_JOBS Wine prefixes side by side.
+DAMAGE_JOBS ?= 6
+damage: host
+	tests/damage/damage-matrix.sh --mode full --jobs $(DAMAGE_JOBS) --stub $(STUB) --uidriver $(UIDRIVER) \
+	    --zvpack $(HOST_DIR)/tools/zvpack/zvpack --template $(abspath $(HOST_DIR))/wine-template \
+	    --work $(HOST_DIR)/damage
 
 # Long fuzzing: FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 600
