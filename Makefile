@@ -31,7 +31,7 @@ test: host
 	cd $(HOST_DIR) && ctest -j $(CTEST_JOBS) --output-on-failure --timeout 900
 
 demo: host
-	scripts/demo.sh $(HOST_DIR)/tools/zvpack/zvpack $(STUB)
+	BUILD=$(BUILD) scripts/demo.sh
 
 # The whole damage matrix (tests/damage): every damaged package in DAMAGE_JOBS Wine prefixes side by side.
 DAMAGE_JOBS ?= 6

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # make demo: packs the bundled example with zvpack and runs the package under Wine (on a private
-# X display), printing every window it shows and its exit code.
+# X display), printing every window it shows and its exit code. The programs come from the build tree
+# BUILD (the Makefile's; default build), made by `make host`.
 set -euo pipefail
-zvpack=$1 stub=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$(dirname "$zvpack")/../.." && pwd)
-uidriver=$root/build/win32/tests/uidriver/uidriver.exe
-work=$build/demo
+# shellcheck source=wine-env.sh
+source "$root/scripts/wine-env.sh"
+build=$(zv_build_dir)
+zvpack=$build/host/tools/zvpack/zvpack
+stub=$build/win32/src/zvsfx.exe
+uidriver=$build/win32/tests/uidriver/uidriver.exe
+for f in "$zvpack" "$stub" "$uidriver"; do
+  [ -f "$f" ] || { echo "demo: $f is not built (make host BUILD=${BUILD:-build})" >&2; exit 1; }
+done
+work=$build/host/demo
 rm -rf "$work/hello.exe" && mkdir -p "$work"
 
 echo "== packing examples/hello"
@@ -15,9 +22,7 @@ echo "== packing examples/hello"
   --destination '%6%\ZentrovarDemo' "$root/examples/hello"
 ls -l "$work/hello.exe"
 
-# shellcheck source=wine-env.sh
-source "$root/scripts/wine-env.sh"
-wine_session "$build/wine-template" "$work/wine"
+wine_session "$(wine_default_template)" "$work/wine"
 
 describe() { # describe EXIT_CODE: what the exit code means
   case $1 in

@@ -11,10 +11,28 @@
 # wine_session installs an EXIT trap that stops the wineserver (killing whatever is left in the
 # prefix), stops Xvfb and removes the prefix; scripts must not replace it (use wine_on_exit).
 # ZV_KEEP_PREFIX=1 keeps the prefix for a look afterwards.
+#
+# The e2e case runners also take their common options here (e2e_case_options, e2e_require).
 
 export WINEDEBUG=-all TZ=UTC LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko install prompts
 unset WINEARCH WINESERVER WINELOADER
+
+ZV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# The build tree of the Makefile's BUILD (default build), relative to the project root unless absolute.
+zv_build_dir() {
+  local b=${BUILD:-build}
+  case $b in
+    /*) printf '%s' "$b" ;;
+    *) printf '%s' "$ZV_ROOT/$b" ;;
+  esac
+}
+
+# The Wine template prefix that the host build tree's tests make (and a run by hand reuses).
+wine_default_template() {
+  printf '%s' "$(zv_build_dir)/host/wine-template"
+}
 
 # Prints a message to stderr with the time since the session began.
 wine_log() {
@@ -191,5 +209,50 @@ wine_keep_screenshots() {
     [ -f "$f" ] || continue
     n=${f##*/shot-}
     convert "$f" "$artifacts/$name-${n%.bmp}.png" 2>/dev/null || cp "$f" "$artifacts/$name-$n"
+  done
+}
+
+# e2e_case_options RUNNER ARGS...: the options of the e2e case runners (tests/e2e/run-*-case.sh):
+#
+#   --table FILE --case NAME --stub zvsfx.exe --uidriver uidriver.exe [--zvpack zvpack]
+#   [--template DIR] [--work DIR] [--artifacts DIR] [--fixtures-bin DIR]
+#
+# Sets table, case_name, stub, uidriver, zvpack, template, work, artifacts and fixtures_bin (the built
+# test programs of tests/win32-fixtures). Left out, the template is wine_default_template, the work
+# folder a new temporary one and the artefacts the host build tree's screenshots folder. A usage error
+# ends the script with exit code 2.
+# shellcheck disable=SC2034 # the variables are the calling runner's
+e2e_case_options() {
+  local runner=$1
+  shift
+  table="" case_name="" stub="" uidriver="" zvpack="" template="" work="" artifacts="" fixtures_bin=""
+  local name
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --table | --case | --stub | --uidriver | --zvpack | --template | --work | --artifacts | --fixtures-bin) ;;
+      *) echo "$runner: unknown option $1" >&2; exit 2 ;;
+    esac
+    [ $# -ge 2 ] || { echo "$runner: $1 needs a value" >&2; exit 2; }
+    name=${1#--}
+    name=${name//-/_}
+    [ "$name" = case ] && name=case_name
+    printf -v "$name" '%s' "$2"
+    shift 2
+  done
+  if [ -z "$table" ] || [ -z "$case_name" ]; then
+    echo "$runner: --table and --case are needed" >&2
+    exit 2
+  fi
+  template=${template:-$(wine_default_template)}
+  work=${work:-$(mktemp -d)}
+  artifacts=${artifacts:-$(zv_build_dir)/host/artifacts/screenshots}
+  mkdir -p "$artifacts"
+}
+
+# e2e_require PROGRAM...: skips the case (exit code 77) unless every program is built.
+e2e_require() {
+  local f
+  for f in "$@"; do
+    if [ -z "$f" ] || [ ! -f "$f" ]; then echo "SKIP $case_name: '$f' is not built"; exit 77; fi
   done
 }

@@ -15,35 +15,11 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 fixtures=$here/fixtures/extraction
-table="" case_name="" stub="" uidriver="" zvpack="" template="" work="" artifacts=""
-while [ $# -gt 0 ]; do
-  case $1 in
-    --table) table=$2 ;;
-    --case) case_name=$2 ;;
-    --stub) stub=$2 ;;
-    --uidriver) uidriver=$2 ;;
-    --zvpack) zvpack=$2 ;;
-    --template) template=$2 ;;
-    --work) work=$2 ;;
-    --artifacts) artifacts=$2 ;;
-    --fixtures-bin) ;; # the test programs of other tables; not used here
-    *) echo "run-extraction-case: unknown option $1" >&2; exit 2 ;;
-  esac
-  shift 2 || { echo "run-extraction-case: $1 needs a value" >&2; exit 2; }
-done
-if [ -z "$table" ] || [ -z "$case_name" ]; then
-  echo "run-extraction-case: --table and --case are needed" >&2
-  exit 2
-fi
-for f in "$stub" "$uidriver" "$zvpack"; do
-  if [ -z "$f" ] || [ ! -f "$f" ]; then echo "SKIP $case_name: '$f' is not built"; exit 77; fi
-done
-template=${template:-$root/build/host/wine-template}
-work=${work:-$(mktemp -d)}
-artifacts=${artifacts:-$root/build/host/artifacts/screenshots}
-mkdir -p "$artifacts"
+# shellcheck source=../../scripts/wine-env.sh
+source "$here/../../scripts/wine-env.sh"
+e2e_case_options run-extraction-case "$@"
+e2e_require "$stub" "$uidriver" "$zvpack"
 
 problems=()
 fail() {
@@ -110,8 +86,6 @@ done
   fail "zvpack build failed"
 
 # --- Wine, drives and the files that must exist before the run
-# shellcheck source=../../scripts/wine-env.sh
-source "$root/scripts/wine-env.sh"
 # shellcheck disable=SC2016 # expanded when the hook runs
 wine_on_exit 'if mountpoint -q "$work/s" 2>/dev/null; then umount "$work/s" || umount -l "$work/s"; fi'
 wine_session "$template" "$work" || fail "no Wine session"

@@ -14,36 +14,10 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-table="" case_name="" stub="" uidriver="" zvpack="" template="" work="" artifacts="" fixtures_bin=""
-while [ $# -gt 0 ]; do
-  case $1 in
-    --table) table=$2 ;;
-    --case) case_name=$2 ;;
-    --stub) stub=$2 ;;
-    --uidriver) uidriver=$2 ;;
-    --zvpack) zvpack=$2 ;;
-    --template) template=$2 ;;
-    --work) work=$2 ;;
-    --artifacts) artifacts=$2 ;;
-    --fixtures-bin) fixtures_bin=$2 ;;
-    *) echo "run-stub-case: unknown option $1" >&2; exit 2 ;;
-  esac
-  shift 2 || { echo "run-stub-case: $1 needs a value" >&2; exit 2; }
-done
-if [ -z "$table" ] || [ -z "$case_name" ]; then
-  echo "run-stub-case: --table and --case are needed" >&2
-  exit 2
-fi
-for f in "$stub" "$uidriver"; do
-  if [ -z "$f" ] || [ ! -f "$f" ]; then echo "SKIP $case_name: '$f' is not built"; exit 77; fi
-done
-template=${template:-$root/build/wine-template}
-work=${work:-$(mktemp -d)}
-artifacts=${artifacts:-$root/build/host/artifacts/screenshots}
-mkdir -p "$artifacts"
 # shellcheck source=../../scripts/wine-env.sh
-source "$root/scripts/wine-env.sh"
+source "$here/../../scripts/wine-env.sh"
+e2e_case_options run-stub-case "$@"
+e2e_require "$stub" "$uidriver"
 
 fail() {
   echo "FAIL $case_name: $*"

@@ -1,9 +1,9 @@
-// cabcheck: lists what the cabinet reader and the MSZIP decoder produce, one line per file or block, so
-// that the same program built for the host and as 32-bit Windows code (the stub's build of zvcabinet,
-// run under Wine) can be compared line by line. It guards the code paths that exist only in the 32-bit
-// build: the decoder's 32-bit bit buffer with its extra refills and input margins, and the reader's
-// arithmetic on a 32-bit target. Under Windows every buffer the code under test gets ends against an
-// inaccessible page, so that reading or writing past it faults.
+// cabcheck: lists what the cabinet reader and its decoders produce, one line per file or MSZIP block,
+// so that the same program built for the host and as 32-bit Windows code (the stub's build of
+// zvcabinet, run under Wine) can be compared line by line. It guards the code paths that exist only in
+// the 32-bit build: the MSZIP and LZX decoders' 32-bit bit buffers with their extra refills and input
+// margins, and the reader's arithmetic on a 32-bit target. Under Windows every buffer the code under test
+// gets ends against an inaccessible page, so that reading or writing past it faults.
 //
 //   cabcheck CABINET...        every file of each cabinet (and of the cabinets that follow it in its
 //                              set), extracted into memory: name, size, CRC-32, attributes, date, time;

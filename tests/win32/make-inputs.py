@@ -4,6 +4,7 @@ records for cabcheck --mszip and --cuts, damaged copies of a cabinet, and the li
 payload must give. Everything is made from fixed seeds, so both builds see the same bytes on every run.
 
   make-inputs.py payload DIR           the payload tree
+  make-inputs.py codecs DIR            the payloads of the LZX and Quantum cabinets
   make-inputs.py blocks DIR            raw MSZIP records, one file per case
   make-inputs.py damage CABINET DIR    damaged copies of CABINET; prints "NAME CODE" per copy
   make-inputs.py expect DIR            "NAME SIZE CRC" per payload file, names as the cabinet stores them
@@ -64,6 +65,14 @@ def runs(rng, size):
     return bytes(out[:size])
 
 
+def write_tree(top, files):
+    for name, data in files.items():
+        path = os.path.join(top, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
 def payload(top):
     rng = random.Random(0x5A17)
     files = {
@@ -79,11 +88,75 @@ def payload(top):
     }
     for i in range(200):
         files["many/f%03d.dat" % i] = rng.randbytes(rng.choice([0, 1, 2, 3, 17, 60]))
-    for name, data in files.items():
-        path = os.path.join(top, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
+    write_tree(top, files)
+
+
+def records_table(rng, size):
+    """A table of 16-byte records: most fields repeat those of a record a few rows up, so matches start
+    on record boundaries and their offsets share their low three bits (aligned-offset blocks)."""
+    out = bytearray()
+    rows = []
+    while len(out) < size:
+        if rows and rng.random() < 0.7:
+            row = bytearray(rows[-rng.randint(1, min(len(rows), 64))])
+            row[0:4] = struct.pack("<I", len(rows))
+            if rng.random() < 0.5:
+                row[8 + rng.randrange(8)] = rng.randrange(256)
+        else:
+            fields = struct.pack("<IHH", len(rows), rng.randrange(40), rng.randrange(3))
+            row = bytearray(fields + rng.randbytes(8))
+        rows.append(bytes(row))
+        out += row
+    return bytes(out[:size])
+
+
+def x86_like(rng, size):
+    """Bytes with calls (E8 and a small displacement) among them: the decoder undoes the call
+    translation on them."""
+    out = bytearray()
+    while len(out) < size:
+        if rng.random() < 0.15:
+            out += b"\xe8" + struct.pack("<i", rng.randint(-60000, 60000))
+        else:
+            out += rng.choice([b"\x55\x8b\xec", b"\x8b\x45\x08", b"\x83\xc4\x04", b"\x5d\xc3", b"\x50",
+                               b"\x6a\x00", b"\x85\xc0\x74\x05", b"\x33\xc0"])
+    return bytes(out[:size])
+
+
+def very_far_copies(rng, size):
+    """Random bytes (uncompressed blocks), then pieces of them copied from 256 to 512 KiB back with a
+    little text between: in a 2 MiB LZX window their offsets take 17 extra bits, more than any other
+    read of the decoder. In the second half of the copies the offsets are multiples of 8, which makes
+    aligned-offset blocks pay."""
+    base = 270000
+    out = bytearray(rng.randbytes(base))
+    while len(out) < size:
+        back = rng.randint(262144, min(len(out), 1 << 19))
+        if len(out) > (base + size) // 2:
+            back &= ~7
+        n = rng.randint(20, 600)
+        start = len(out) - back
+        out += out[start:start + n]
+        out += text(rng, rng.randint(1, 60))
+    return bytes(out[:size])
+
+
+def codecs(top):
+    """Inputs large enough that the LZX and Quantum decoders spend most of their time in their fast
+    loops, with every kind of match those loops take. DIR/all suits every window; DIR/far is for the
+    large windows."""
+    rng = random.Random(0x1A2C)
+    files = {
+        # First in the folder: the folder's first frame decides whether calls are translated.
+        "all/code.bin": x86_like(rng, 60000),
+        "all/records.bin": records_table(rng, 120000),
+        "all/skewed.bin": skewed(rng, 50000),  # the longest codes
+        "all/runs.bin": runs(rng, 80000),  # long matches, repeated offsets
+        "all/random.bin": rng.randbytes(30000),  # incompressible
+        "all/text.txt": text(rng, 60001),
+        "far/far.txt": very_far_copies(rng, 500000),
+    }
+    write_tree(top, files)
 
 
 def mszip_chain(blocks, level=9, strategy=zlib.Z_DEFAULT_STRATEGY, flush_every=0):
@@ -333,4 +406,5 @@ def expect(top):
 
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
-    {"payload": payload, "blocks": blocks, "damage": damage, "expect": expect}[command](*args)
+    commands = {"payload": payload, "codecs": codecs, "blocks": blocks, "damage": damage, "expect": expect}
+    commands[command](*args)

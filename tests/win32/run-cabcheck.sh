@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Guards the cabinet reader and the MSZIP decoder as the 32-bit stub runs them. The same checker,
+# Guards the cabinet reader and its decoders as the 32-bit stub runs them. The same checker,
 # cabcheck, built for the host and as 32-bit Windows code on the stub's build of zvcabinet (run under
 # Wine), lists the same inputs; the listings must match line by line:
 #  - cabinets made here with zvpack, MSZIP and stored, of varied payload (text, random bytes, runs,
 #    skewed bytes that get the longest codes, many small files, an empty file, a file of more than
 #    1 MiB whose blocks copy from the previous block), and the host listing must match the payload;
+#  - LZX (windows 15 and 21) and Quantum (window 21) cabinets made here with zvpack, large enough that
+#    the decoders run mostly in their fast loops, where the 32-bit build refills its bit buffer more
+#    often than the host's: verbatim, aligned-offset and uncompressed blocks, call translation, the
+#    longest codes and offsets with 17 extra bits; the host listing must match their payload too;
 #  - damaged copies of the MSZIP cabinet, each with the reader error it must give;
 #  - cabinets of other tools from the shared corpus, sets with reserves among them;
 #  - raw MSZIP payloads decoded through the codec, among them a block with 15-bit codes whose matches
@@ -56,6 +60,18 @@ for c in mszip none; do
 done
 "$zvpack" cab -o cab/empty-only.cab --compress mszip payload/empty.txt >/dev/null || exit 1
 "$zvpack" cab -o cab/big-only.cab --compress mszip payload/big.bin >/dev/null || exit 1
+# The codec cabinets, made side by side (LZX encoding takes a few seconds); the 15-bit window gets
+# the part without the far copies, which it could not reach.
+python3 "$here/make-inputs.py" codecs codecs || exit 1
+# name, method, payload
+codec_cabs=("lzx15 lzx:15 codecs/all" "lzx21 lzx:21 codecs" "quantum21 quantum:21 codecs")
+pids=()
+for c in "${codec_cabs[@]}"; do
+  read -r name method top <<<"$c"
+  "$zvpack" cab -o "cab/$name.cab" --compress "$method" "$top" >/dev/null &
+  pids+=($!)
+done
+for p in "${pids[@]}"; do wait "$p" || exit 1; done
 python3 "$here/make-inputs.py" damage cab/payload-mszip.cab damaged >damaged/codes.txt || exit 1
 
 # Cabinets of other tools; the first part of a set brings in the others.
@@ -73,6 +89,7 @@ done
 # The runs: name, then cabcheck's arguments (Linux paths; the Wine run gets their Windows names).
 runs=(
   "generated|cab/payload-mszip.cab cab/payload-none.cab cab/empty-only.cab cab/big-only.cab"
+  "codecs|cab/lzx15.cab cab/lzx21.cab cab/quantum21.cab"
   "damaged|$(printf '%s ' damaged/*.cab)"
   "corpus|${corpus_cabs[*]}"
   "blocks|--mszip $(printf '%s ' blocks/*.mszip)"
@@ -87,13 +104,20 @@ for run in "${runs[@]}"; do
   echo "exit $?" >>"out/$name.host"
 done
 
-# The host listing of the generated cabinets against the payload itself.
-python3 "$here/make-inputs.py" expect payload | sort >out/payload.expected
-for c in mszip none; do
-  awk -v c="payload-$c.cab" '$1 == "cabinet" { on = $2 == c } on && $1 == "file" { print $2, $3, $4 }' \
-    out/generated.host | sort >"out/payload-$c.listed"
-  diff -u out/payload.expected "out/payload-$c.listed" >"out/payload-$c.diff" ||
-    fail "the host listing of payload-$c.cab is not the payload: $(head -20 "out/payload-$c.diff")"
+# The host listing of the generated cabinets against their payload itself.
+# listed_as_payload RUN CABINET PAYLOAD_DIR
+listed_as_payload() {
+  local run=$1 cab=$2 top=$3
+  python3 "$here/make-inputs.py" expect "$top" | sort >"out/$cab.expected"
+  awk -v c="$cab.cab" '$1 == "cabinet" { on = $2 == c } on && $1 == "file" { print $2, $3, $4 }' \
+    "out/$run.host" | sort >"out/$cab.listed"
+  diff -u "out/$cab.expected" "out/$cab.listed" >"out/$cab.diff" ||
+    fail "the host listing of $cab.cab is not its payload: $(head -20 "out/$cab.diff")"
+}
+for c in mszip none; do listed_as_payload generated "payload-$c" payload; done
+for c in "${codec_cabs[@]}"; do
+  read -r name _ top <<<"$c"
+  listed_as_payload codecs "$name" "$top"
 done
 # Each damaged cabinet gives its own error.
 while read -r name code; do
