@@ -12,11 +12,12 @@
 # The intact packages and an older package without the header's integrity record run first and must
 # extract their payload. Prints one line per case and the table of the outcomes.
 #
-#   damage-matrix.sh --stub zvsfx.exe --zvpack zvpack --uidriver uidriver.exe --template DIR
-#                    --work DIR [--mode sample|full] [--shard K/N] [--jobs J]
+#   damage-matrix.sh --stub zvsfx.exe --zvpack zvpack --uidriver uidriver.exe [--template DIR]
+#                    [--work DIR] [--mode sample|full] [--shard K/N] [--jobs J]
 #
 # --shard K/N runs only the K-th of N shares of the cases in one Wine prefix (ctest runs the sample as
 # a few such entries); without it J prefixes (default 2) run the shares side by side.
+# The template defaults to the host build tree's, the work folder to its damage folder.
 # Drives inside a prefix: T: holds the target folder (T:\out), P: the package and the driver; drive Z:
 # (the whole Linux tree) is removed, so every drive the stub could write to is watched.
 # Exit code: 0 all cases passed, 1 a case failed, 2 usage, 77 skipped (nothing built).
@@ -24,6 +25,8 @@ set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=../../scripts/wine-env.sh
+source "$root/scripts/wine-env.sh"
 stub="" zvpack="" uidriver="" template="" work="" mode=sample shard="" jobs=2
 while [ $# -gt 0 ]; do
   case $1 in
@@ -43,7 +46,8 @@ for f in "$stub" "$zvpack" "$uidriver"; do
   if [ -z "$f" ] || [ ! -f "$f" ]; then echo "SKIP: '$f' is not built"; exit 77; fi
 done
 case $mode in sample | full) ;; *) echo "damage-matrix: --mode is sample or full" >&2; exit 2 ;; esac
-[ -n "$template" ] && [ -n "$work" ] || { echo "damage-matrix: --template and --work are needed" >&2; exit 2; }
+template=${template:-$(wine_default_template)}
+work=${work:-$(zv_build_dir)/host/damage}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 template=$(mkdir -p "$(dirname "$template")" && cd "$(dirname "$template")" && pwd)/$(basename "$template")
@@ -168,8 +172,6 @@ run_share() {
   local k=$1 n=$2
   local share=$work/share-$k
   rm -rf "$share" && mkdir -p "$share"
-  # shellcheck source=../../scripts/wine-env.sh
-  source "$root/scripts/wine-env.sh"
   wine_session "$template" "$share" || { echo "damage-matrix: no Wine session" >&2; return 1; }
   drive_t=$share/t drive_p=$share/p
   mkdir -p "$drive_t" "$drive_p"
