@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include "folder_variables.h"
 #include "header_layout.h"
-#include "run_command.h"
+#include "path_routines.h"
 #include "run_state.h"
 
 namespace {

@@ -1,26 +1,23 @@
 #include "extraction_driver.h"
 
-#include <windows.h>
-
-#include <commctrl.h>
-
 #include "cabinet_content_size.h"
 #include "cabinet_reader.h"
 #include "file_notifications.h"
 #include "file_routines.h"
-#include "folder_variables.h"
+#include "fill_text.h"
 #include "free_space.h"
 #include "free_space_prompt.h"
 #include "header_layout.h"
-#include "message_text.h"
 #include "password_protection.h"
+#include "path_routines.h"
 #include "piece_staging.h"
-#include "run_command.h"
+#include "progress_sink.h"
+#include "resource_ids.h"
 #include "run_state.h"
+#include "texts.h"
 
 namespace {
 
-constexpr unsigned kSizesUnreadableText = 318; // "There is not enough space on drive %s ..."
 constexpr std::int32_t kProcessorKind = 1;
 
 // Reader callbacks over the program's own routines, in the reader's signed handle types.
@@ -68,38 +65,36 @@ void ShowSizesUnreadable(HWND window) {
     systemRoot[3] = 0; // the drive of the system folder, "C:\"
     char text[zv::kPathBufferSize];
     char message[zv::kPathBufferSize];
-    LoadMessageText(kSizesUnreadableText, text, sizeof text);
+    LoadMessageText(IDS_SIZES_UNREADABLE, text, sizeof text);
     const char* values[] = {systemRoot};
     FillText(message, sizeof message, text, values, 1);
     MessageBoxA(window, message, gPackageHeader.Title, MB_ICONERROR | MB_OK);
 }
 
 // Extracts staged pieces 1, 2, ... with `reader` until one fails, is cancelled or is missing.
-std::int32_t CopyStagedPieces(CabinetReader* reader, const CabinetError& error, HWND window) {
+std::int32_t CopyStagedPieces(CabinetReader* reader, const CabinetError& error) {
+    const ProgressSink* progress = gRunState.Progress;
     for (unsigned k = 1;; ++k) {
         char path[zv::kPathBufferSize];
         StagedPiecePath(k, path);
-        if (!PathExists(path)) return RUN_OK;
-        const int handle = FileOpen(path, FILE_OPEN_BINARY, 0x180);
+        if (!PathExists(path)) return zv::RUN_OK;
+        const int handle = FileOpen(path, FILE_OPEN_BINARY, FILE_PERMISSION_READ_WRITE);
         CabinetSummary summary;
-        if (handle == -1) return EXTRACT_NOT_A_CABINET;
+        if (handle == -1) return zv::RUN_NOT_A_CABINET;
         if (!CabinetIsCabinet(reader, handle, &summary)) {
             FileClose(handle);
-            return EXTRACT_NOT_A_CABINET;
+            return zv::RUN_NOT_A_CABINET;
         }
-        if (window) {
-            SendDlgItemMessageA(window, kProgressBarControl, PBM_SETRANGE, 0, MAKELPARAM(0, summary.files));
-            SendDlgItemMessageA(window, kProgressBarControl, PBM_SETSTEP, 1, 0);
-            SendDlgItemMessageA(window, kProgressBarControl, PBM_SETPOS, 0, 0);
-        }
+        // The close notification advances the bar by one step per file.
+        if (progress) progress->ResetBar(progress->Window, summary.files);
         char name[16];
         wsprintfA(name, "kelo%d.pkg", k);
-        std::int32_t status = RUN_OK;
+        std::int32_t status = zv::RUN_OK;
         if (!CabinetCopy(reader, name, gRunState.StagingFolder, 0, OnCabinetNotify, nullptr, nullptr))
             status =
-                gRunState.NotificationError ? gRunState.NotificationError : EXTRACT_READER_ERROR + error.code;
+                gRunState.NotificationError ? gRunState.NotificationError : zv::RUN_READER_ERROR + error.code;
         FileClose(handle);
-        if (gRunState.Cancelled || status != RUN_OK) return status;
+        if (gRunState.Cancelled || status != zv::RUN_OK) return status;
     }
 }
 
@@ -129,31 +124,33 @@ std::int32_t ExtractPieces(HWND window) {
     CabinetError error = {};
     CabinetReader* reader = CabinetCreate(MemAlloc, MemFree, ReaderOpen, FileRead, FileWrite, ReaderClose,
                                           FileSeek, kProcessorKind, &error);
-    if (!reader) return EXTRACT_NO_READER;
-    std::int32_t status = EXTRACT_GAVE_UP;
+    if (!reader) return zv::RUN_NO_READER;
+    std::int32_t status = zv::RUN_GAVE_UP;
     if (!run.SpaceCheckRoot[0] || CheckRequiredSpace(run.SpaceCheckRoot, window)) {
         run.Cancelled = false;
-        status = CopyStagedPieces(reader, error, window);
+        status = CopyStagedPieces(reader, error);
     }
     CabinetDestroy(reader);
     return status;
 }
 
-std::int32_t RunExtraction(HWND window) {
+std::int32_t RunExtraction(const ProgressSink* progress) {
     RunState& run = gRunState;
-    if (gPackageHeader.PasswordDigestText &&
-        ComputePasswordDigest(run.PasswordText) != gPackageHeader.PasswordDigest) {
-        run.RunStatus = EXTRACT_WRONG_PASSWORD;
-        return EXTRACT_WRONG_PASSWORD;
+    if (gPackageHeader.PasswordDigestText && !TypedPasswordMatches()) {
+        run.RunStatus = zv::RUN_WRONG_PASSWORD;
+        return zv::RUN_WRONG_PASSWORD;
     }
+    run.Progress = progress;
+    const HWND window = progress ? progress->Window : nullptr;
     run.RunStatus = StagePieces(window);
-    if (run.RunStatus != RUN_OK) {
-        if (run.RunStatus == EXTRACT_GAVE_UP) run.ExtractionAborted = true;
+    if (run.RunStatus != zv::RUN_OK) {
+        if (run.RunStatus == zv::RUN_GAVE_UP) run.ExtractionAborted = true;
     } else if (!run.Cancelled) {
         if (run.PasswordText[0]) DecipherStagedPieces();
         run.RunStatus = ExtractPieces(window);
-        if (run.RunStatus == EXTRACT_GAVE_UP) run.ExtractionAborted = true;
+        if (run.RunStatus == zv::RUN_GAVE_UP) run.ExtractionAborted = true;
     }
     DeleteStagedPieces();
+    run.Progress = nullptr;
     return run.RunStatus;
 }

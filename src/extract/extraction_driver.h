@@ -5,14 +5,17 @@
 
 #include <windows.h>
 
-#include "extraction_status.h"
+struct ProgressSink;
 
-// Extracts the package; `window` is the progress page, or null in a silent run. Returns 0, 35, a
-// staging status (2, 5, 6, -10) or a status of ExtractPieces.
-std::int32_t RunExtraction(HWND window);
+// Extracts the package, showing its progress through `progress` (the progress page), or through
+// nothing in a silent run. Returns RUN_OK, RUN_WRONG_PASSWORD, a staging status
+// (RUN_PIECE_DAMAGED, RUN_SOURCE_UNREADABLE, RUN_CANNOT_STAGE, RUN_GAVE_UP) or a status
+// of ExtractPieces.
+std::int32_t RunExtraction(const ProgressSink* progress);
 
-// Extracts every staged piece into the target folder with one reader context: 0, 9, 10, -10, a
-// notification's status (NotificationError) or 300 + the reader's error code.
+// Extracts every staged piece into the target folder with one reader context: RUN_OK,
+// RUN_NO_READER, RUN_NOT_A_CABINET, RUN_GAVE_UP, a notification's status
+// (NotificationError) or RUN_READER_ERROR + the reader's error code. `window` owns its messages.
 std::int32_t ExtractPieces(HWND window);
 
 // True when the drive of `root` has room for every file of every staged piece; false when the user

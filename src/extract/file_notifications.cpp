@@ -2,20 +2,19 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
-
-#include "blob_records.h"
 #include "destination_path.h"
-#include "extraction_status.h"
+#include "extension_library.h"
 #include "file_routines.h"
+#include "fill_text.h"
 #include "free_space.h"
 #include "header_layout.h"
-#include "language_file.h"
-#include "message_text.h"
-#include "overwrite_prompt.h"
+#include "message_queue.h"
+#include "path_routines.h"
 #include "piece_staging.h"
-#include "run_command.h"
+#include "progress_sink.h"
+#include "resource_ids.h"
 #include "run_state.h"
+#include "texts.h"
 
 namespace {
 
@@ -25,10 +24,8 @@ constexpr std::int32_t kGoOn = 100; // the reader goes on; an enumeration keeps 
 constexpr std::int32_t kClosed = 1;
 constexpr std::uint16_t kKeptAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-constexpr int kProgressLineControl = 125;
-constexpr unsigned kUnpackingText = 50; // "Unpacking %s..."
-constexpr std::int32_t kOutputFlags = FILE_OPEN_BINARY | FILE_OPEN_CREATE | FILE_OPEN_WRITE;
-constexpr std::int32_t kTimesFlags = FILE_OPEN_BINARY;
+// [Dialog1005] key IDC_PROGRESS_STATUS words the progress line.
+constexpr char kProgressSection[] = "Dialog1005";
 
 std::int32_t Stop(std::int32_t status) {
     gRunState.NotificationError = status;
@@ -38,11 +35,11 @@ std::int32_t Stop(std::int32_t status) {
 // The output path of the note's file, or a refusal status in NotificationError.
 char* OutputPathOrStop(char* output, const char* storedName) {
     if (!StoredNameStaysInside(storedName)) {
-        Stop(EXTRACT_UNSAFE_NAME);
+        Stop(zv::RUN_CORRUPT_CABINET);
         return nullptr;
     }
     if (!DestinationPathFor(output, gRunState.TargetFolder, storedName)) {
-        Stop(EXTRACT_PATH_TOO_LONG);
+        Stop(zv::RUN_PATH_TOO_LONG);
         return nullptr;
     }
     return output;
@@ -51,7 +48,7 @@ char* OutputPathOrStop(char* output, const char* storedName) {
 std::int32_t OnCopyFile(CabinetNotification* note) {
     RunState& run = gRunState;
     if (run.SpaceCheckRoot[0] && !HasFreeSpace(run.SpaceCheckRoot, static_cast<std::uint32_t>(note->size)))
-        return Stop(EXTRACT_NO_SPACE);
+        return Stop(zv::RUN_NO_SPACE);
     char path[zv::kPathBufferSize];
     if (!OutputPathOrStop(path, note->text1)) return kStop;
 
@@ -60,12 +57,14 @@ std::int32_t OnCopyFile(CabinetNotification* note) {
         if (answer != 1) return answer;
     }
     if (PathExists(path)) {
-        if (run.OverwritePolicy == 0) {
+        if (run.OverwritePolicy == OVERWRITE_ASK) {
+            // Without a progress page there is no one to ask: the file is written over.
             bool overwrite = true;
-            run.OverwritePolicy = AskOverwrite(path, &overwrite);
+            if (const ProgressSink* progress = run.Progress)
+                run.OverwritePolicy = progress->AskOverwrite(progress->Window, path, &overwrite);
             if (run.Cancelled) return kStop;
             if (!overwrite) return kPassOver;
-        } else if (run.OverwritePolicy == 1) {
+        } else if (run.OverwritePolicy == OVERWRITE_NEVER) {
             return kPassOver;
         }
     }
@@ -73,7 +72,7 @@ std::int32_t OnCopyFile(CabinetNotification* note) {
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES)
         SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    return FileOpen(path, kOutputFlags, 0x180);
+    return FileOpen(path, FILE_OPEN_NEW_FILE, FILE_PERMISSION_READ_WRITE);
 }
 
 std::int32_t OnCloseFile(CabinetNotification* note) {
@@ -89,10 +88,10 @@ std::int32_t OnCloseFile(CabinetNotification* note) {
 // Points the reader at the next staged piece. A piece that could not be opened, or was the wrong one,
 // would be offered again without end: the first failed attempt ends the copy with the reader's error.
 std::int32_t OnNextCabinet(CabinetNotification* note) {
-    if (note->errorCode != 0) return Stop(EXTRACT_READER_ERROR + note->errorCode);
+    if (note->errorCode != 0) return Stop(zv::RUN_READER_ERROR + note->errorCode);
     char path[zv::kPathBufferSize];
     StagedPiecePath(note->cabinetIndex + 1, path);
-    if (static_cast<unsigned>(lstrlenA(path)) > CAB_MAX_PATH) return Stop(EXTRACT_PATH_TOO_LONG);
+    if (static_cast<unsigned>(lstrlenA(path)) > CAB_MAX_PATH) return Stop(zv::RUN_PATH_TOO_LONG);
     lstrcpyA(note->text3, path);
     return 0;
 }
@@ -103,7 +102,7 @@ std::int32_t OnCabinetNotify(std::int32_t kind, CabinetNotification* note) {
     DrainMessages(0);
     switch (kind) {
     case CAB_NOTE_PARTIAL_FILE:
-        return Stop(EXTRACT_SPLIT_FILE);
+        return Stop(zv::RUN_CRC_FAILURE);
     case CAB_NOTE_COPY_FILE:
         return OnCopyFile(note);
     case CAB_NOTE_CLOSE_FILE:
@@ -117,21 +116,21 @@ std::int32_t OnCabinetNotify(std::int32_t kind, CabinetNotification* note) {
 
 void ShowUnpackProgress(const char* storedName) {
     RunState& run = gRunState;
-    if (!run.ProgressWindow || run.Cancelled) return;
+    const ProgressSink* progress = run.Progress;
+    if (!progress || run.Cancelled) return;
     const char* name = storedName;
     for (const char* p = storedName; *p; ++p)
         if (*p == '\\') name = p + 1;
     char format[kScratchTextSize];
-    if (!ReadLanguageText("Dialog1005", kProgressLineControl, format, sizeof format))
-        LoadBuiltinText(kUnpackingText, format, sizeof format);
+    LoadTextOrBuiltin(kProgressSection, IDC_PROGRESS_STATUS, IDS_UNPACKING_FILE, format, sizeof format);
     const char* values[] = {name};
     FillText(run.ScratchText, kScratchTextSize, format, values, 1);
-    SetDlgItemTextA(run.ProgressWindow, kProgressLineControl, run.ScratchText);
-    SendDlgItemMessageA(run.ProgressWindow, kProgressBarControl, PBM_STEPIT, 0, 0);
+    progress->ShowLine(progress->Window, run.ScratchText);
+    progress->StepBar(progress->Window);
 }
 
 void ApplyFileInfo(char* path, const CabinetNotification* note) {
-    const int file = FileOpen(path, kTimesFlags, 0x100);
+    const int file = FileOpen(path, FILE_OPEN_BINARY, FILE_PERMISSION_READ);
     if (file != -1) {
         FILETIME local, universal;
         if (DosDateTimeToFileTime(note->date, note->time, &local) &&

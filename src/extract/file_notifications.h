@@ -7,7 +7,7 @@
 #include "cabinet_reader.h"
 
 // Answers notification `kind` (CabinetNotificationKind) about `note`. A notification that stops the
-// copy leaves its status in NotificationError (see extraction_status.h).
+// copy leaves its status in NotificationError (status_codes.h).
 std::int32_t OnCabinetNotify(std::int32_t kind, CabinetNotification* note);
 
 // Shows "Unpacking NAME..." on the progress page and advances its bar (nothing without the page).

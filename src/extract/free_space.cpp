@@ -3,7 +3,7 @@
 #include <winnetwk.h>
 
 #include "header_layout.h"
-#include "run_command.h"
+#include "path_routines.h"
 #include "system_library.h"
 
 namespace {
@@ -33,14 +33,9 @@ DWORD SaturatingProduct(DWORD a, DWORD b) {
     return product > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(product);
 }
 
-// Entry points looked up at run time, each converted to its own type here.
-template <typename Entry> Entry LookUp(HMODULE module, const char* name) {
-    return module ? reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
-
 template <typename Entry> Entry MprEntry(HMODULE* mpr, const char* name) {
     if (!*mpr) *mpr = LoadSystemLibrary("MPR.DLL");
-    return LookUp<Entry>(*mpr, name);
+    return LookUpEntry<Entry>(*mpr, name);
 }
 
 } // namespace
@@ -71,7 +66,7 @@ void SpaceCheckRoot(const char* path, char* root) {
 bool QueryDiskSpace(const char* root, ULARGE_INTEGER* freeForCaller, ULARGE_INTEGER* total,
                     ULARGE_INTEGER* totalFree) {
     const auto diskFreeSpaceEx =
-        LookUp<DiskFreeSpaceExEntry>(GetModuleHandleA("kernel32.dll"), "GetDiskFreeSpaceExA");
+        LookUpEntry<DiskFreeSpaceExEntry>(GetModuleHandleA("kernel32.dll"), "GetDiskFreeSpaceExA");
 
     // A share is asked for with one more backslash, also when its root already ends with one.
     char networkPath[zv::kPathBufferSize + 1] = "";

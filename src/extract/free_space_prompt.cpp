@@ -1,15 +1,16 @@
 #include "free_space_prompt.h"
 
+#include "fill_text.h"
 #include "free_space.h"
 #include "header_layout.h"
-#include "language_file.h"
-#include "message_text.h"
+#include "resource_ids.h"
 #include "run_state.h"
+#include "texts.h"
 
 namespace {
 
-constexpr unsigned kNotEnoughSpaceText = 314; // "There is not enough space on drive %s ..."
-constexpr unsigned kFreeUpText = 324;         // "Please free up %.2f %s and click Retry"
+// The message is its two texts, a blank line between them.
+constexpr char kTwoParagraphs[] = "%s\n\n%s";
 constexpr std::uint32_t kKilobyte = 1024;
 constexpr std::uint32_t kMegabyte = 1048576;
 // The message is held in a path-sized text; a longer root, title or language-file text is cut.
@@ -21,14 +22,14 @@ constexpr std::uint32_t kNumberSize = 16; // "4096.00" at most: 4294967295 bytes
 
 double SizeInUnits(std::uint32_t bytes, char* unit, std::uint32_t size) {
     if (bytes < kKilobyte) {
-        LoadBuiltinText(UNIT_BYTES, unit, size);
+        LoadBuiltinText(IDS_UNIT_BYTES, unit, size);
         return bytes;
     }
     if (bytes < kMegabyte) {
-        LoadBuiltinText(UNIT_KILOBYTES, unit, size);
+        LoadBuiltinText(IDS_UNIT_KILOBYTES, unit, size);
         return static_cast<double>(bytes) / kKilobyte;
     }
-    LoadBuiltinText(UNIT_MEGABYTES, unit, size);
+    LoadBuiltinText(IDS_UNIT_MEGABYTES, unit, size);
     return static_cast<double>(bytes) / kMegabyte;
 }
 
@@ -51,10 +52,10 @@ bool EnsureFreeSpace(HWND window, const char* path, std::uint32_t required) {
         char first[kMessageSize];
         char second[kMessageSize];
         char format[2 * kMessageSize + 2];
-        LoadMessageText(kNotEnoughSpaceText, first, kMessageSize);
-        LoadMessageText(kFreeUpText, second, kMessageSize);
+        LoadMessageText(IDS_NOT_ENOUGH_SPACE, first, kMessageSize);
+        LoadMessageText(IDS_FREE_UP, second, kMessageSize);
         const char* parts[] = {first, second};
-        FillText(format, sizeof format, "%s\n\n%s", parts, 2);
+        FillText(format, sizeof format, kTwoParagraphs, parts, 2);
 
         char message[kMessageSize];
         const char* values[] = {root, number, unit};

@@ -4,15 +4,8 @@
 
 #include <windows.h>
 
-// Text numbers of the size units; they always come from the built-in string table.
-enum SizeUnitText : unsigned {
-    UNIT_MEGABYTES = 315,
-    UNIT_KILOBYTES = 316,
-    UNIT_BYTES = 317,
-};
-
 // `bytes` in the unit the message uses (bytes below 1 KiB, KB below 1 MiB, else MB); the unit's
-// built-in text goes to `unit` (size bytes).
+// built-in text (never the language file's) goes to `unit` (size bytes).
 double SizeInUnits(std::uint32_t bytes, char* unit, std::uint32_t size);
 
 // `value` with two decimals, rounded half away from zero, as "%.2f" writes it ("1023.00", "1.50").

@@ -1,5 +1,7 @@
 #include "password_protection.h"
 
+#include <windows.h>
+
 #include "crc32.h"
 #include "file_routines.h"
 #include "password_digest.h"
@@ -51,10 +53,7 @@ std::uint32_t ComputePasswordDigest(const char* text) {
     return digest;
 }
 
-bool PasswordMatches(HWND passwordPage) {
-    HWND edit = GetDlgItem(passwordPage, kPasswordEditControl);
-    if (!edit) return false;
-    GetWindowTextA(edit, gRunState.PasswordText, kPasswordTextSize);
+bool TypedPasswordMatches() {
     return ComputePasswordDigest(gRunState.PasswordText) == gPackageHeader.PasswordDigest;
 }
 

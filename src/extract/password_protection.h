@@ -1,12 +1,7 @@
 // Checksums and password protection of the staged pieces: CRC-32 of a file, the password digest,
-// the password page's test and the in-place deciphering of a staged piece.
+// the test of the typed password and the in-place deciphering of a staged piece.
 #pragma once
 #include <cstdint>
-
-#include <windows.h>
-
-// Edit control of the password page that holds the typed password.
-inline constexpr int kPasswordEditControl = 1028;
 
 // CRC-32 of the whole file; 0 when it cannot be opened (an empty file also gives 0).
 std::uint32_t Crc32OfFile(const char* path);
@@ -14,9 +9,8 @@ std::uint32_t Crc32OfFile(const char* path);
 // The digest of a zero-terminated password text, as record 12 stores it.
 std::uint32_t ComputePasswordDigest(const char* text);
 
-// Reads the page's edit control (at most 127 characters) into RunState's PasswordText and returns
-// whether its digest equals the header's PasswordDigest; false, text unchanged, without the control.
-bool PasswordMatches(HWND passwordPage);
+// True when the digest of RunState's PasswordText equals the header's PasswordDigest.
+bool TypedPasswordMatches();
 
 // Undoes the piece cipher on the whole file in place; 1 on success, 0 when the file cannot be
 // opened or mapped (an empty file cannot be mapped) or the key cannot be allocated: the file is then

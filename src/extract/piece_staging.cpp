@@ -2,15 +2,14 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
-
-#include "extraction_status.h"
 #include "file_routines.h"
 #include "folder_variables.h"
 #include "free_space_prompt.h"
 #include "header_layout.h"
+#include "message_queue.h"
 #include "password_protection.h"
-#include "run_command.h"
+#include "path_routines.h"
+#include "progress_sink.h"
 #include "run_state.h"
 
 namespace {
@@ -32,7 +31,8 @@ bool MakeStagingFolder() {
 }
 
 // Copies `size` bytes from the executable's position into the staged file; the bytes delivered.
-std::uint32_t CopyPiece(int source, int target, std::uint8_t* buffer, std::uint32_t size, HWND window) {
+std::uint32_t CopyPiece(int source, int target, std::uint8_t* buffer, std::uint32_t size) {
+    const ProgressSink* progress = gRunState.Progress;
     std::uint32_t copied = 0;
     for (std::uint32_t left = size; left && !gRunState.Cancelled;) {
         const std::uint32_t n = left < kChunkSize ? left : kChunkSize;
@@ -41,7 +41,7 @@ std::uint32_t CopyPiece(int source, int target, std::uint8_t* buffer, std::uint3
         DrainMessages(0);
         copied += delivered;
         left -= n; // a short read still counts the whole chunk: the size test below catches it
-        if (window) SendDlgItemMessageA(window, kProgressBarControl, PBM_STEPIT, 0, 0);
+        if (progress) progress->StepBar(progress->Window);
     }
     return copied;
 }
@@ -55,35 +55,35 @@ void StagedPiecePath(unsigned number, char* path) {
 std::int32_t StagePieces(HWND window) {
     const zv::PackageHeader& header = gPackageHeader;
     // Without a temporary name the pieces would land in the root of the current drive.
-    if (!MakeStagingFolder()) return EXTRACT_CANNOT_STAGE;
-    if (!EnsureFreeSpace(window, gRunState.StagingFolder, header.TotalPieceSize)) return EXTRACT_GAVE_UP;
+    if (!MakeStagingFolder()) return zv::RUN_CANNOT_STAGE;
+    if (!EnsureFreeSpace(window, gRunState.StagingFolder, header.TotalPieceSize)) return zv::RUN_GAVE_UP;
 
     char ownPath[zv::kPathBufferSize];
     GetModuleFileNameA(nullptr, ownPath, zv::kPathBufferSize);
     const int source = FileOpen(ownPath, FILE_OPEN_READ, 0);
-    if (source == -1) return EXTRACT_SOURCE_UNREADABLE;
+    if (source == -1) return zv::RUN_SOURCE_UNREADABLE;
     auto* buffer = static_cast<std::uint8_t*>(MemAlloc(kChunkSize));
     if (!buffer) {
         FileClose(source);
-        return EXTRACT_SOURCE_UNREADABLE;
+        return zv::RUN_SOURCE_UNREADABLE;
     }
     FileSeek(source, static_cast<std::int32_t>(header.PiecesOffset), FILE_BEGIN);
-    if (window)
-        SendDlgItemMessageA(window, kProgressBarControl, PBM_SETRANGE, 0,
-                            MAKELPARAM(0, header.TotalPieceSize / kChunkSize));
+    // One step per full chunk.
+    const ProgressSink* progress = gRunState.Progress;
+    if (progress) progress->ResetBar(progress->Window, header.TotalPieceSize / kChunkSize);
 
-    std::int32_t status = RUN_OK;
+    std::int32_t status = zv::RUN_OK;
     for (unsigned k = 1; k <= header.PieceCount; ++k) {
         char path[zv::kPathBufferSize];
         StagedPiecePath(k, path);
-        const int target = FileOpen(path, FILE_OPEN_WRITE | FILE_OPEN_CREATE, 0x180);
+        const int target = FileOpen(path, FILE_OPEN_STAGED_PIECE, FILE_PERMISSION_READ_WRITE);
         if (target == -1) {
             DeleteFileA(path);
-            status = EXTRACT_CANNOT_STAGE;
+            status = zv::RUN_CANNOT_STAGE;
             break;
         }
         const std::uint32_t size = header.PieceSizes[k - 1];
-        const std::uint32_t copied = CopyPiece(source, target, buffer, size, window);
+        const std::uint32_t copied = CopyPiece(source, target, buffer, size);
         FileClose(target);
 
         // After a cancel the piece is cut short on purpose; its CRC-32 then tells it apart.
@@ -91,7 +91,7 @@ std::int32_t StagePieces(HWND window) {
         if (!damaged && header.PieceCrcs) damaged = Crc32OfFile(path) != header.PieceCrcs[k - 1];
         if (damaged) {
             gRunState.PieceDamaged = true;
-            status = RUN_PIECE_DAMAGED;
+            status = zv::RUN_PIECE_DAMAGED;
             break;
         }
     }

@@ -5,11 +5,9 @@
 
 #include <windows.h>
 
-// Progress bar of the progress page.
-inline constexpr int kProgressBarControl = 1008;
-
-// 0, RUN_PIECE_DAMAGED (PieceDamaged set), EXTRACT_SOURCE_UNREADABLE, EXTRACT_CANNOT_STAGE or
-// EXTRACT_GAVE_UP. `window` is the progress page, or null.
+// RUN_OK, RUN_PIECE_DAMAGED (PieceDamaged set), RUN_SOURCE_UNREADABLE, RUN_CANNOT_STAGE
+// or RUN_GAVE_UP. `window` owns the free-space message (the progress page, or null); the bar
+// advances through RunState::Progress, one step per chunk.
 std::int32_t StagePieces(HWND window);
 
 // The full path of staged piece `number` (1-based) in `path` (260 bytes).

@@ -67,6 +67,13 @@ inline constexpr bool TagHasValueByte(std::uint8_t tag) {
 inline constexpr std::uint8_t OPTION_KEEP_FOLDERS = 0x01;
 inline constexpr std::uint8_t OPTION_NO_WELCOME_PAGE = 0x02;
 
+// ShowCode values (record 148): the window state the command is started in. Any other value keeps the
+// show value the program itself received but makes the command use it.
+inline constexpr std::uint32_t SHOW_CODE_NORMAL = 0;
+inline constexpr std::uint32_t SHOW_CODE_MINIMISED = 1;
+inline constexpr std::uint32_t SHOW_CODE_MAXIMISED = 2;
+inline constexpr std::uint32_t SHOW_CODE_AS_RECEIVED = 3; // the start-up information passed on unchanged
+
 // EntryPointMask bits.
 inline constexpr std::uint8_t ENTRY_PACKAGE_STARTUP = 0x01;
 inline constexpr std::uint8_t ENTRY_UNPACK_FILE = 0x02;

@@ -39,7 +39,7 @@ bool IsWelcomeTrigger(std::uint8_t tag) {
 // destination does not fit its buffer; `status` receives the failure status then.
 bool ApplyPayloadRecord(std::uint8_t tag, const std::uint8_t* payload, std::uint32_t size, PackageHeader& h,
                         const HeaderEnvironment& env, std::int32_t& parseStatus, std::int32_t& failure) {
-    failure = HEADER_NO_MEMORY;
+    failure = RUN_NO_MEMORY;
     switch (tag) {
     case TAG_PROMPT_TEXT:
         return StoreText(h.PromptText, payload, size, env);
@@ -64,7 +64,7 @@ bool ApplyPayloadRecord(std::uint8_t tag, const std::uint8_t* payload, std::uint
         h.Destination = static_cast<char*>(env.Allocate(kPathBufferSize));
         bool fits = h.Destination && ExpandFolderVariables(text, h.Destination, env.FolderVariable);
         env.Release(text);
-        if (h.Destination && !fits) failure = HEADER_BAD;
+        if (h.Destination && !fits) failure = RUN_BAD_HEADER;
         return fits;
     }
     case TAG_EXTENSION_LIBRARY:
@@ -167,53 +167,53 @@ HeaderIntegrity CheckHeaderIntegrity(const Crc32Table& table, const std::uint8_t
 
 std::int32_t ParseHeader(const std::uint8_t* block, std::uint32_t length, PackageHeader& h,
                          const HeaderEnvironment& env) {
-    if (length < 4 || std::memcmp(block, kHeaderSignature, 3) != 0) return HEADER_BAD;
+    if (length < 4 || std::memcmp(block, kHeaderSignature, 3) != 0) return RUN_BAD_HEADER;
     // The integrity record is checked before any record is used.
     auto* table = static_cast<Crc32Table*>(env.Allocate(sizeof(Crc32Table)));
-    if (!table) return HEADER_NO_MEMORY;
+    if (!table) return RUN_NO_MEMORY;
     BuildCrc32Table(*table);
     const HeaderIntegrity integrity = CheckHeaderIntegrity(*table, block, length, nullptr, nullptr);
     env.Release(table);
-    if (integrity == HEADER_INTEGRITY_DAMAGED) return HEADER_BAD;
+    if (integrity == HEADER_INTEGRITY_DAMAGED) return RUN_BAD_HEADER;
 
     const std::uint32_t count = block[3];
     std::uint32_t pos = 4;
     // Sizes and the marker byte must lie inside the block.
-    if (length - pos < 4 * count + 1) return HEADER_BAD;
+    if (length - pos < 4 * count + 1) return RUN_BAD_HEADER;
     h.PieceCount = static_cast<std::uint8_t>(count);
     if (count) {
         h.PieceSizes = ReadU32Table(block + pos, count, env);
-        if (!h.PieceSizes) return HEADER_NO_MEMORY;
+        if (!h.PieceSizes) return RUN_NO_MEMORY;
         for (std::uint32_t i = 0; i < count; ++i)
             h.TotalPieceSize += h.PieceSizes[i];
     }
     pos += 4 * count;
 
     if (block[pos++] == kCrcTableMarker) {
-        if (length - pos < 4 * count) return HEADER_BAD;
+        if (length - pos < 4 * count) return RUN_BAD_HEADER;
         if (count) {
             h.PieceCrcs = ReadU32Table(block + pos, count, env);
-            if (!h.PieceCrcs) return HEADER_NO_MEMORY;
+            if (!h.PieceCrcs) return RUN_NO_MEMORY;
         } else {
             // An empty CRC table still says that CRCs are present; keep a non-null marker of it.
             h.PieceCrcs = static_cast<std::uint32_t*>(env.Allocate(4));
-            if (!h.PieceCrcs) return HEADER_NO_MEMORY;
+            if (!h.PieceCrcs) return RUN_NO_MEMORY;
         }
         pos += 4 * count;
     }
 
-    std::int32_t parseStatus = HEADER_OK;
+    std::int32_t parseStatus = RUN_OK;
     while (pos < length) {
         const std::uint8_t tag = block[pos++];
         if (TagHasValueByte(tag)) {
-            if (pos >= length) return HEADER_BAD;
+            if (pos >= length) return RUN_BAD_HEADER;
             ApplyByteRecord(tag, block[pos++], h, env, parseStatus);
             continue;
         }
-        if (length - pos < 2) return HEADER_BAD;
+        if (length - pos < 2) return RUN_BAD_HEADER;
         const std::uint32_t size = block[pos] | (block[pos + 1] << 8);
         pos += 2;
-        if (length - pos < size) return HEADER_BAD;
+        if (length - pos < size) return RUN_BAD_HEADER;
         std::int32_t failure;
         if (!ApplyPayloadRecord(tag, block + pos, size, h, env, parseStatus, failure)) return failure;
         pos += size;

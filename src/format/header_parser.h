@@ -6,18 +6,9 @@
 
 #include "crc32.h"
 #include "package_header.h"
+#include "status_codes.h"
 
 namespace zv {
-
-// Parse statuses; positive values double as message numbers.
-enum HeaderStatus : std::int32_t {
-    HEADER_OK = 0,
-    HEADER_EXTENSION_NOT_LOADED = 1, // record 14 failed
-    HEADER_BAD = 14,                 // wrong signature, damaged integrity record, a record past the block
-    HEADER_NO_MEMORY = 38,           // an allocation failed
-    HEADER_ENTRY_POINT_MISSING = 48, // record 152 failed
-    HEADER_WELCOME_FAILED = -1,      // record 16 failed
-};
 
 struct HeaderEnvironment {
     void* (*Allocate)(std::uint32_t size); // null on failure
@@ -48,7 +39,8 @@ HeaderIntegrity CheckHeaderIntegrity(const Crc32Table& table, const std::uint8_t
                                      std::uint32_t* stored, std::uint32_t* computed);
 
 // Parses `block` (length bytes, already unscrambled) into `header`, which must be empty (zeroed)
-// apart from ShowCode. Returns 0, 14, 38, or the status left by the last of records 14, 16, 152.
+// apart from ShowCode. Returns RUN_OK, RUN_BAD_HEADER, RUN_NO_MEMORY, or the status left by
+// the last of records 14, 16, 152 (RunStatusCode, status_codes.h).
 // A damaged integrity record (CheckHeaderIntegrity) gives 14 before any record is used. A record that
 // runs past the end of the block ends the parse with 14; a destination whose expansion does not fit a
 // path buffer ends it with 14 as well.

@@ -1,9 +1,8 @@
 // The header's three compressed blobs (extension library, language file, welcome text) and the
-// extension library's entry points.
+// extension library's entry points: the record handlers the header parser calls. They fill
+// gExtensionLibrary (extension_library.h), gLanguageFilePath (texts.h) and the WelcomeText.
 #pragma once
 #include <cstdint>
-
-#include <windows.h>
 
 // Record handlers called by the header parser.
 std::int32_t OnExtensionLibraryRecord(const std::uint8_t* payload, std::uint32_t size); // 0 loaded, 1 not
@@ -13,20 +12,3 @@ std::int32_t OnEntryPointMaskRecord(std::uint8_t mask);                         
 
 // Unpacks a blob (SZDD-compressed or plain) into `outputPath`: bytes written, or negative on failure.
 std::int32_t ExpandBlob(const char* outputPath, const std::uint8_t* payload, std::uint32_t size);
-
-// The extension library's entry points, null unless resolved.
-using PackageStartupEntry = std::int32_t(WINAPI*)();
-using UnpackFileEntry = std::int32_t(WINAPI*)(const char* path);
-using PackageShutdownEntry = std::int32_t(WINAPI*)();
-
-struct ExtensionLibrary {
-    HMODULE Module;
-    char Path[260];
-    PackageStartupEntry PackageStartup;
-    UnpackFileEntry UnpackFile;
-    PackageShutdownEntry PackageShutdown;
-};
-extern ExtensionLibrary gExtensionLibrary;
-
-// The unpacked language file's path; empty when no language file is loaded.
-extern char gLanguageFilePath[260];

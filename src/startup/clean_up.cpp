@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
-#include "blob_records.h"
+#include "extension_library.h"
 #include "file_routines.h"
 #include "header_layout.h"
 #include "header_parser.h"
-#include "run_command.h"
+#include "message_queue.h"
+#include "path_routines.h"
 #include "run_state.h"
+#include "texts.h"
 
 namespace {
 
@@ -53,6 +55,11 @@ void ScheduleInWininit(const char* path) {
     MemFree(section);
 }
 
+// "." or "..", the entries by which a listing names the folder itself and its parent.
+bool IsDotEntry(const char* name) {
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
 } // namespace
 
 void ScheduleDeleteAtRestart(const char* path) {
@@ -76,8 +83,8 @@ void RemoveStagingTree(const char* folder) {
             if (length + nameLength + 1 >= static_cast<int>(sizeof path)) continue;
             lstrcpyA(path + length, entry.cFileName);
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                // "." and "..", and any folder named like them, stay.
-                if (entry.cFileName[0] == '.') continue;
+                // The listing's own entries; every other folder goes, ".cfg" as much as "sub".
+                if (IsDotEntry(entry.cFileName)) continue;
                 lstrcpyA(path + length + nameLength, "\\");
                 RemoveStagingTree(path);
             } else if (!DeleteFileA(path) && gRunState.ShutdownSeen) {

@@ -30,18 +30,18 @@ const zv::HeaderEnvironment kHeaderEnvironment = {
 // Reads the length word and the header block at `imageEnd` and parses it.
 std::int32_t ReadHeaderBlock(int handle, std::uint32_t imageEnd, std::uint32_t fileSize) {
     std::uint32_t length = 0;
-    if (imageEnd > fileSize || fileSize - imageEnd < 4) return RUN_BAD_HEADER;
-    if (!ReadAt(&handle, imageEnd, &length, 4)) return RUN_BAD_HEADER;
+    if (imageEnd > fileSize || fileSize - imageEnd < 4) return zv::RUN_BAD_HEADER;
+    if (!ReadAt(&handle, imageEnd, &length, 4)) return zv::RUN_BAD_HEADER;
     // No header block, or one that claims more bytes than the file holds.
-    if (length == 0 || length > fileSize - imageEnd - 4) return RUN_BAD_HEADER;
+    if (length == 0 || length > fileSize - imageEnd - 4) return zv::RUN_BAD_HEADER;
 
     auto* block = static_cast<std::uint8_t*>(MemAlloc(length));
-    if (!block) return RUN_NO_MEMORY;
-    std::int32_t status = RUN_BAD_HEADER;
+    if (!block) return zv::RUN_NO_MEMORY;
+    std::int32_t status = zv::RUN_BAD_HEADER;
     if (FileRead(handle, block, length) == length) {
         zv::HeaderScramblerDecode(block, length);
         status = zv::ParseHeader(block, length, gPackageHeader, kHeaderEnvironment);
-        if (status == RUN_OK) gPackageHeader.PiecesOffset = imageEnd + 4 + length;
+        if (status == zv::RUN_OK) gPackageHeader.PiecesOffset = imageEnd + 4 + length;
     }
     MemFree(block);
     return status;
@@ -56,12 +56,12 @@ std::uint32_t ImageEnd(int handle) {
 
 std::int32_t ReadPackage(char* path) {
     const int handle = FileOpen(path, FILE_OPEN_READ, 0);
-    if (handle == -1) return RUN_CANNOT_OPEN_SELF;
+    if (handle == -1) return zv::RUN_CANNOT_OPEN_SELF;
 
     const std::uint32_t fileSize = FileSize(handle);
     const std::uint32_t imageEnd = ImageEnd(handle);
     const std::int32_t status =
-        fileSize == imageEnd ? RUN_NO_PACKAGE : ReadHeaderBlock(handle, imageEnd, fileSize);
+        fileSize == imageEnd ? zv::RUN_NO_PACKAGE : ReadHeaderBlock(handle, imageEnd, fileSize);
     FileClose(handle);
     return status;
 }

@@ -4,9 +4,12 @@
 
 #include "clean_up.h"
 #include "header_layout.h"
-#include "language_file.h"
+#include "message_queue.h"
+#include "path_routines.h"
 #include "resource_ids.h"
 #include "run_state.h"
+#include "switches.h"
+#include "texts.h"
 
 namespace {
 
@@ -14,20 +17,20 @@ constexpr int kCommandLineSize = zv::kPathBufferSize;
 constexpr int kExecuteCaptionSize = 100;
 
 // Fills the start-up information of the new process: the program's own, with the window state of
-// ShowCode applied (0 normal, 1 minimised, 2 maximised, 3 as the program itself received it; any
-// other value keeps the received show value but forces its use).
+// ShowCode applied (header_layout.h; any other value keeps the received show value but forces its
+// use).
 void FillStartupInfo(STARTUPINFOA& info) {
     info = STARTUPINFOA{};
     info.cb = sizeof info;
     GetStartupInfoA(&info);
     const std::uint32_t code = gPackageHeader.ShowCode;
-    if (code == 3) return;
+    if (code == zv::SHOW_CODE_AS_RECEIVED) return;
     info.dwFlags |= STARTF_USESHOWWINDOW;
-    if (code == 0)
+    if (code == zv::SHOW_CODE_NORMAL)
         info.wShowWindow = SW_SHOW;
-    else if (code == 1)
+    else if (code == zv::SHOW_CODE_MINIMISED)
         info.wShowWindow = SW_MINIMIZE;
-    else if (code == 2)
+    else if (code == zv::SHOW_CODE_MAXIMISED)
         info.wShowWindow = SW_MAXIMIZE;
 }
 
@@ -56,7 +59,7 @@ bool Append(char* buffer, const char* text) {
 // when the whole line would not stay below 260 characters: such a line is refused, never cut.
 bool BuildCommandLine(char* line, const char* program) {
     line[0] = 0;
-    const char* extra = gRunState.ExtraArguments;
+    const char* extra = AppliedSwitches().ExtraArguments;
     const char* arguments = gPackageHeader.CommandArguments;
     return Append(line, "\"") && Append(line, program) && Append(line, "\"") &&
            (!extra || (Append(line, " ") && Append(line, extra))) &&
@@ -76,8 +79,8 @@ INT_PTR CALLBACK ShutdownWatch(HWND, UINT message, WPARAM, LPARAM) {
 // The box for a program that cannot be started; shown in silent mode too.
 void ShowExecuteFailure(const char* line) {
     char caption[kExecuteCaptionSize];
-    if (ReadLanguageText("Strings", 49, caption, sizeof caption) == 0)
-        lstrcpyA(caption, "Unable to Execute!");
+    LoadTextOrBuiltin(kStringsSection, IDS_EXECUTE_FAILURE, IDS_EXECUTE_FAILURE_CAPTION, caption,
+                      sizeof caption);
     MessageBoxA(nullptr, line, caption, MB_OK);
 }
 
@@ -88,7 +91,7 @@ std::int32_t RunCommand() {
     FillStartupInfo(startup);
     RunState& run = gRunState;
     const zv::PackageHeader& header = gPackageHeader;
-    if (run.ExtractionAborted) return RUN_OK;
+    if (run.ExtractionAborted) return zv::RUN_OK;
 
     // Working folder: the destination, or the staging folder when the files went there.
     char folder[zv::kPathBufferSize];
@@ -105,7 +108,7 @@ std::int32_t RunCommand() {
     if (!fits || !PathExists(program)) {
         if (lstrlenA(command) >= static_cast<int>(sizeof program)) {
             ShowExecuteFailure(command);
-            return RUN_COMMAND_FAILED;
+            return zv::RUN_COMMAND_FAILED;
         }
         lstrcpyA(program, command);
     }
@@ -119,15 +122,15 @@ std::int32_t RunCommand() {
         const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
         const HINSTANCE result =
             ShellExecuteA(nullptr, "open", program, header.CommandArguments, directory, show);
-        if (reinterpret_cast<INT_PTR>(result) <= 32) return RUN_COMMAND_FAILED;
+        if (reinterpret_cast<INT_PTR>(result) <= 32) return zv::RUN_COMMAND_FAILED;
         DrainMessages(0);
-        return RUN_OK;
+        return zv::RUN_OK;
     }
 
     char line[kCommandLineSize];
     if (!BuildCommandLine(line, program)) {
         ShowExecuteFailure(program);
-        return RUN_COMMAND_FAILED;
+        return zv::RUN_COMMAND_FAILED;
     }
     const HWND watch =
         CreateDialogParamA(run.Module, MAKEINTRESOURCEA(IDD_SHUTDOWN_WATCH), nullptr, ShutdownWatch, 0);
@@ -135,7 +138,7 @@ std::int32_t RunCommand() {
     if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, directory, &startup, &process)) {
         ShowExecuteFailure(line);
         if (watch) DestroyWindow(watch);
-        return RUN_COMMAND_FAILED;
+        return zv::RUN_COMMAND_FAILED;
     }
     do {
         DrainMessages(0);
@@ -146,42 +149,5 @@ std::int32_t RunCommand() {
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     if (watch) DestroyWindow(watch);
-    return RUN_OK;
-}
-
-void DrainMessages(unsigned seconds) {
-    for (;;) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        if (seconds == 0) return;
-        Sleep(1000);
-        --seconds;
-    }
-}
-
-bool PathExists(const char* path) {
-    WIN32_FIND_DATAA data;
-    const HANDLE find = FindFirstFileA(path, &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    FindClose(find);
-    return true;
-}
-
-void AppendBackslash(char* path, unsigned size) {
-    const char* last = nullptr;
-    for (const char* p = path; *p; p = CharNextA(p))
-        last = p;
-    if (last && *last == '\\') return;
-    const int length = lstrlenA(path);
-    if (static_cast<unsigned>(length) + 2 > size) return;
-    path[length] = '\\';
-    path[length + 1] = 0;
-}
-
-void RemoveTrailingBackslash(char* path) {
-    const int length = lstrlenA(path);
-    if (length && path[length - 1] == '\\') path[length - 1] = 0;
+    return zv::RUN_OK;
 }

@@ -6,10 +6,11 @@
 #include "file_routines.h"
 #include "folder_variables.h"
 #include "header_layout.h"
-#include "language_file.h"
 #include "read_package.h"
+#include "resource_ids.h"
 #include "run_sequence.h"
 #include "run_state.h"
+#include "show_message.h"
 #include "switches.h"
 #include "system_library.h"
 
@@ -20,8 +21,6 @@ namespace {
 
 // SW_SHOWDEFAULT is what the program gets when its start-up information carries no show value.
 constexpr DWORD kDefaultShowValue = 10;
-constexpr DWORD kMessageTextSize = 512;
-constexpr DWORD kCaptionSize = 50;
 
 // The command line without the program's own name (quoted or not) and the blanks after it.
 const char* ArgumentText() {
@@ -63,53 +62,37 @@ std::int32_t StartUp(const char* arguments) {
     run.SpaceCheckRoot = AllocateText(zv::kPathBufferSize);
     if (!run.ScratchText || !run.PasswordText || !run.StagingFolder || !run.TargetFolder ||
         !run.SpaceCheckRoot)
-        return RUN_NO_MEMORY;
+        return zv::RUN_NO_MEMORY;
 
     FillFolderVariables();
     // From the system folder by its full path, never through the search path.
     run.RichEditLibrary = LoadSystemLibrary("RICHED32.DLL");
 
     char* ownPath = AllocateText(zv::kPathBufferSize);
-    if (!ownPath) return RUN_NO_MEMORY;
+    if (!ownPath) return zv::RUN_NO_MEMORY;
     GetModuleFileNameA(nullptr, ownPath, zv::kPathBufferSize);
     const std::int32_t status = ReadPackage(ownPath);
     MemFree(ownPath);
-    if (status != RUN_OK) return status;
+    if (status != zv::RUN_OK) return status;
 
-    run.OverwritePolicy = 0;
+    run.OverwritePolicy = OVERWRITE_ASK;
     if (*arguments) ApplySwitches(arguments);
-    return RUN_OK;
+    return zv::RUN_OK;
 }
 
 } // namespace
-
-int ShowMessage(HWND owner, unsigned textNumber, unsigned captionNumber, UINT style) {
-    if (gRunState.Silent) return 0;
-    char text[kMessageTextSize];
-    char caption[kCaptionSize];
-    text[0] = caption[0] = 0;
-    if (LanguageFileLoaded()) {
-        ReadLanguageText("Strings", textNumber, text, sizeof text);
-        ReadLanguageText("Strings", captionNumber, caption, sizeof caption);
-    } else {
-        LoadBuiltinText(textNumber, text, sizeof text);
-        LoadBuiltinText(captionNumber, caption, sizeof caption);
-    }
-    // A title of any length replaces the caption whole.
-    const char* shownCaption = gPackageHeader.Title ? gPackageHeader.Title : caption;
-    return MessageBoxA(owner, text, shownCaption, style);
-}
 
 extern "C" void StartProgram() {
     gRunState.Module = GetModuleHandleA(nullptr);
     gPackageHeader.ShowCode = StartupShowValue();
 
     std::int32_t status = StartUp(ArgumentText());
-    if (status == RUN_OK) status = RunSequence();
+    if (status == zv::RUN_OK) status = RunSequence();
 
-    if (status != RUN_OK && status > 0 && !gRunState.Cancelled)
-        ShowMessage(GetDesktopWindow(), static_cast<unsigned>(status), CAPTION_ERROR, MB_ICONERROR | MB_OK);
-    const UINT exitCode = status != RUN_OK ? static_cast<UINT>(status) : gRunState.CommandExitCode;
+    if (status > 0 && !gRunState.Cancelled)
+        ShowMessage(GetDesktopWindow(), static_cast<unsigned>(status), IDS_ERROR_CAPTION,
+                    MB_ICONERROR | MB_OK);
+    const UINT exitCode = status != zv::RUN_OK ? static_cast<UINT>(status) : gRunState.CommandExitCode;
     CleanUp();
     ExitProcess(exitCode);
 }

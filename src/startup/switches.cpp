@@ -5,9 +5,11 @@
 #include "file_routines.h"
 #include "header_layout.h"
 #include "run_state.h"
-#include "switch_scanner.h"
 
 namespace {
+
+// Held across the run: ExtraArguments points into the command line, the values are copied.
+SwitchSettings gSettings;
 
 // /e and /f replace the header's value: absent, or a new path-sized text.
 void ReplaceField(char*& field, bool present, const char* value) {
@@ -20,26 +22,18 @@ void ReplaceField(char*& field, bool present, const char* value) {
 
 } // namespace
 
-int ApplySwitches(const char* arguments) {
-    // Held across the run: ExtraArguments points into the command line, the values are copied.
-    static SwitchSettings settings;
-    ScanSwitches(arguments, settings);
-
-    RunState& run = gRunState;
-    if (settings.Silent) {
-        run.Silent = true;
-        run.OverwritePolicy = 2;
+void ApplySwitches(const char* arguments) {
+    ScanSwitches(arguments, gSettings);
+    if (gSettings.Silent) {
+        gRunState.Silent = true;
+        gRunState.OverwritePolicy = OVERWRITE_ALWAYS;
     }
-    run.ExtraArguments = settings.ExtraArguments;
-    run.ForceDestinationPage = settings.ForceDestinationPage;
-    run.NoDestinationPage = settings.NoDestinationPage;
-    run.ForceChoicePage = settings.ForceChoicePage;
-    run.ForcePlainFolderPage = settings.ForcePlainFolderPage;
-    run.SwitchUseTemp = settings.SwitchUseTemp;
-    run.SwitchUseDestination = settings.SwitchUseDestination;
-    if (settings.CommandGiven)
-        ReplaceField(gPackageHeader.Command, settings.CommandPresent, settings.Command);
-    if (settings.DestinationGiven)
-        ReplaceField(gPackageHeader.Destination, settings.DestinationPresent, settings.Destination);
-    return 0;
+    if (gSettings.CommandGiven)
+        ReplaceField(gPackageHeader.Command, gSettings.CommandPresent, gSettings.Command);
+    if (gSettings.DestinationGiven)
+        ReplaceField(gPackageHeader.Destination, gSettings.DestinationPresent, gSettings.Destination);
+}
+
+const SwitchSettings& AppliedSwitches() {
+    return gSettings;
 }

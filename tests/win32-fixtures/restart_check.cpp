@@ -5,9 +5,9 @@
 //  - an absent section gets its first NUL= line; existing lines (and other sections) are kept, in
 //    order, with the new line behind them; a section that already fills the read buffer is left
 //    alone;
-//  - RemoveStagingTree removes files and nested folders, leaves folders whose name begins with '.'
-//    (and so their parent), never touches a path without "kel", and schedules what it cannot delete
-//    only once the session is ending;
+//  - RemoveStagingTree removes files and nested folders, those whose name begins with '.' too (".cfg",
+//    "..x"), passes over only the listing's "." and "..", never touches a path without "kel", and
+//    schedules what it cannot delete only once the session is ending;
 //  - CleanUp waits seven seconds for a staging folder, removes it, and is harmless a second time.
 // Prints a line per failure; the exit code is the number of failures.
 #include <windows.h>
@@ -17,15 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "blob_records.h"
 #include "clean_up.h"
+#include "extension_library.h"
 #include "run_state.h"
+#include "texts.h"
 
 // What clean_up.cpp needs from the rest of the program.
 RunState gRunState;
 zv::PackageHeader gPackageHeader;
 ExtensionLibrary gExtensionLibrary;
-char gLanguageFilePath[260];
+char gLanguageFilePath[zv::kPathBufferSize];
 static unsigned gDrainSeconds;
 void* MemAlloc(std::uint32_t size) {
     return size ? HeapAlloc(GetProcessHeap(), 0, size) : nullptr;
@@ -151,11 +152,15 @@ void StagingTree() {
     CreateDirectoryA(kel.c_str(), nullptr);
     CreateDirectoryA((kel + "sub").c_str(), nullptr);
     CreateDirectoryA((kel + "sub\\deeper").c_str(), nullptr);
-    CreateDirectoryA((kel + ".keep").c_str(), nullptr);
+    CreateDirectoryA((kel + ".cfg").c_str(), nullptr);
+    CreateDirectoryA((kel + ".cfg\\.inner").c_str(), nullptr);
+    CreateDirectoryA((kel + "..x").c_str(), nullptr);
     WriteFileText(kel + "a.txt", "a");
     WriteFileText(kel + "sub\\b.txt", "b");
     WriteFileText(kel + "sub\\deeper\\c.txt", "c");
-    WriteFileText(kel + ".keep\\d.txt", "d");
+    WriteFileText(kel + ".cfg\\d.txt", "d");
+    WriteFileText(kel + ".cfg\\.inner\\f.txt", "f");
+    WriteFileText(kel + "..x\\g.txt", "g");
     const std::string other = base + "otherT\\";
     CreateDirectoryA(other.c_str(), nullptr);
     WriteFileText(other + "e.txt", "e");
@@ -165,12 +170,10 @@ void StagingTree() {
     RemoveStagingTree(kel.c_str());
     RemoveStagingTree(other.c_str());
     Expect(!Exists(kel + "a.txt") && !Exists(kel + "sub"), "files and nested folders are removed");
-    Expect(Exists(kel + ".keep\\d.txt"), "a folder whose name begins with '.' is left alone");
+    Expect(!Exists(kel + ".cfg") && !Exists(kel + "..x"), "folders whose name begins with '.' are removed");
+    Expect(!Exists(kel), "the staging folder itself is removed");
     Expect(Exists(other + "e.txt"), "a path without \"kel\" is not touched");
     Expect(gMoveCalls == 0 && !Exists(ini), "nothing is scheduled while the session goes on");
-    DeleteFileA((kel + ".keep\\d.txt").c_str());
-    RemoveDirectoryA((kel + ".keep").c_str());
-    RemoveDirectoryA(kel.c_str());
     DeleteFileA((other + "e.txt").c_str());
     RemoveDirectoryA(other.c_str());
 

@@ -35,10 +35,10 @@ std::uint32_t U32(const std::uint8_t* p) {
 const zv::HeaderEnvironment kHostEnvironment = {
     [](std::uint32_t n) { return std::malloc(n ? n : 1); },
     [](void* p) { std::free(p); },
-    [](const std::uint8_t*, std::uint32_t) -> std::int32_t { return zv::HEADER_OK; },
-    [](const std::uint8_t*, std::uint32_t) -> std::int32_t { return zv::HEADER_OK; },
-    [](const std::uint8_t*, std::uint32_t) -> std::int32_t { return zv::HEADER_OK; },
-    [](std::uint8_t) -> std::int32_t { return zv::HEADER_OK; },
+    [](const std::uint8_t*, std::uint32_t) -> std::int32_t { return zv::RUN_OK; },
+    [](const std::uint8_t*, std::uint32_t) -> std::int32_t { return zv::RUN_OK; },
+    [](const std::uint8_t*, std::uint32_t) -> std::int32_t { return zv::RUN_OK; },
+    [](std::uint8_t) -> std::int32_t { return zv::RUN_OK; },
     [](int) -> const char* { return nullptr; },
 };
 
@@ -101,7 +101,7 @@ PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p
 
     zv::PackageHeader header{};
     const std::int32_t status = zv::ParseHeader(p.block.data(), length, header, kHostEnvironment);
-    if (status == zv::HEADER_OK) {
+    if (status == zv::RUN_OK) {
         p.crcTable = header.PieceCrcs != nullptr;
         p.passwordProtected = header.PasswordDigestText != nullptr;
         p.passwordDigest = header.PasswordDigest;
@@ -113,9 +113,9 @@ PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p
         p.piecesEnd = at;
     }
     zv::ReleaseHeader(header, kHostEnvironment.Release);
-    if (status != zv::HEADER_OK) {
-        problem = status == zv::HEADER_BAD ? "the header block is damaged: a record runs past its end"
-                                           : "out of memory reading the header block";
+    if (status != zv::RUN_OK) {
+        problem = status == zv::RUN_BAD_HEADER ? "the header block is damaged: a record runs past its end"
+                                               : "out of memory reading the header block";
         return PackageKind::kDamaged;
     }
 

@@ -5,7 +5,8 @@
 
 #include <windows.h>
 
-// FileOpen flags.
+// FileOpen flags. Only the exact values READ, WRITE and READ_WRITE select by their names; any other
+// value opens for reading and writing, open always, and CREATE or TRUNCATE make it create always.
 enum FileOpenFlags : int {
     FILE_OPEN_READ = 0,         // read; the file must exist
     FILE_OPEN_WRITE = 1,        // write; create always
@@ -13,6 +14,17 @@ enum FileOpenFlags : int {
     FILE_OPEN_CREATE = 0x100,   // creation becomes create always
     FILE_OPEN_TRUNCATE = 0x200, // creation becomes create always
     FILE_OPEN_BINARY = 0x8000,  // untranslated mode; with it the flags select read and write, open always
+    // The combinations the program opens its files with.
+    FILE_OPEN_STAGED_PIECE = FILE_OPEN_WRITE | FILE_OPEN_CREATE,                // 0x101
+    FILE_OPEN_NEW_FILE = FILE_OPEN_BINARY | FILE_OPEN_CREATE | FILE_OPEN_WRITE, // 0x8101: read and
+                                                                                // write, created or emptied
+};
+
+// FileOpen's permission argument, which it ignores; callers pass what the file is meant to allow.
+enum FilePermission : int {
+    FILE_PERMISSION_WRITE = 0x80,
+    FILE_PERMISSION_READ = 0x100,
+    FILE_PERMISSION_READ_WRITE = FILE_PERMISSION_READ | FILE_PERMISSION_WRITE, // 0x180
 };
 
 void* MemAlloc(std::uint32_t size); // null for size 0 or when the heap is exhausted

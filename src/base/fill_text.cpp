@@ -1,13 +1,4 @@
-#include "message_text.h"
-
-#include <windows.h>
-
-#include "language_file.h"
-
-std::uint32_t LoadMessageText(unsigned number, char* buffer, std::uint32_t size) {
-    if (LanguageFileLoaded()) return ReadLanguageText("Strings", number, buffer, size);
-    return LoadBuiltinText(number, buffer, size);
-}
+#include "fill_text.h"
 
 namespace {
 

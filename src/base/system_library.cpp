@@ -1,6 +1,6 @@
 #include "system_library.h"
 
-#include "run_command.h"
+#include "path_routines.h"
 
 HMODULE LoadSystemLibrary(const char* name) {
     char path[MAX_PATH];

@@ -4,6 +4,7 @@
 
 #include "file_routines.h"
 #include "header_layout.h"
+#include "path_routines.h"
 
 namespace {
 
@@ -73,31 +74,4 @@ const char* FolderVariable(int number) {
 
 const char* TempFolder() {
     return gFolderVariables[5] ? gFolderVariables[5] : "";
-}
-
-bool FolderExists(const char* path) {
-    const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-int CreateFolderPath(const char* path) {
-    if (CreateDirectoryA(path, nullptr)) return 0;
-    const DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS) return 0;
-    if (error == ERROR_ACCESS_DENIED) return 7;
-
-    // The parent is the text before the last separator, scanned by characters so that the second
-    // byte of a double-byte character is never taken for one.
-    const char* last = nullptr;
-    for (const char* p = path; *p; p = CharNextA(p))
-        if (*p == '\\' || *p == '/') last = p;
-    if (!last || last == path || last[-1] == ':') return 1;
-
-    char parent[zv::kPathBufferSize];
-    const int length = static_cast<int>(last - path);
-    if (length >= static_cast<int>(zv::kPathBufferSize)) return 1;
-    lstrcpynA(parent, path, length + 1);
-    const int status = CreateFolderPath(parent);
-    if (status) return status;
-    return CreateDirectoryA(path, nullptr) ? 0 : 1;
 }
