@@ -126,7 +126,10 @@ std::int32_t ExtractPieces(HWND window) {
                                           FileSeek, kProcessorKind, &error);
     if (!reader) return zv::RUN_NO_READER;
     std::int32_t status = zv::RUN_GAVE_UP;
-    if (!run.SpaceCheckRoot[0] || CheckRequiredSpace(run.SpaceCheckRoot, window)) {
+    // A drive that is not there is no lack of space: asking to free some would never end.
+    if (RootIsMissing(run.SpaceCheckRoot)) {
+        status = zv::RUN_NO_SUCH_DRIVE;
+    } else if (!run.SpaceCheckRoot[0] || CheckRequiredSpace(run.SpaceCheckRoot, window)) {
         run.Cancelled = false;
         status = CopyStagedPieces(reader, error);
     }

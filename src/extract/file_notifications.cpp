@@ -34,7 +34,7 @@ std::int32_t Stop(std::int32_t status) {
 
 // The output path of the note's file, or a refusal status in NotificationError.
 char* OutputPathOrStop(char* output, const char* storedName) {
-    if (!StoredNameStaysInside(storedName)) {
+    if (!StoredNameIsSafe(storedName)) {
         Stop(zv::RUN_CORRUPT_CABINET);
         return nullptr;
     }
@@ -72,14 +72,17 @@ std::int32_t OnCopyFile(CabinetNotification* note) {
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES)
         SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    return FileOpen(path, FILE_OPEN_NEW_FILE, FILE_PERMISSION_READ_WRITE);
+    // A file the system will not create (FileOpen has shown why) ends the run with its own status
+    // rather than as a cancelled decompression.
+    const int file = FileOpen(path, FILE_OPEN_NEW_FILE, FILE_PERMISSION_READ_WRITE);
+    return file == -1 ? Stop(zv::RUN_CANNOT_WRITE_FILE) : file;
 }
 
 std::int32_t OnCloseFile(CabinetNotification* note) {
     ShowUnpackProgress(note->text1);
     char path[zv::kPathBufferSize];
     const bool named =
-        StoredNameStaysInside(note->text1) && DestinationPathFor(path, gRunState.TargetFolder, note->text1);
+        StoredNameIsSafe(note->text1) && DestinationPathFor(path, gRunState.TargetFolder, note->text1);
     FileClose(note->fileHandle);
     if (named) ApplyFileInfo(path, note);
     return kClosed;
