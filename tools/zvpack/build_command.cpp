@@ -10,6 +10,7 @@
 #include "header_layout.h"
 #include "host_files.h"
 #include "package_file.h"
+#include "package_limits.h"
 #include "package_reader.h"
 #include "package_writer.h"
 #include "password_digest.h"
@@ -288,6 +289,17 @@ int RunBuildCommand(int argc, char** argv) {
     if (!CollectPieces(o.inputs, o.pieces, pieces)) return kExitFailure;
     if (pieces.size() > 255) {
         ReportError(o.output, "a package holds at most 255 pieces");
+        return kExitFailure;
+    }
+    PackageSizes sizes;
+    sizes.stub = stub.size();
+    sizes.header = 4 + BuildHeaderBlock(o.header, pieces).size();
+    for (const auto& piece : pieces) {
+        sizes.pieces.push_back(piece.size());
+        sizes.files += ListedFileBytes(piece);
+    }
+    if (const std::string problem = SizeLimitProblem(sizes); !problem.empty()) {
+        ReportError(o.output, problem);
         return kExitFailure;
     }
     // The header's CRC-32 table then covers the enciphered bytes, as the stub checks them.
