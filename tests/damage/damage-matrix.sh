@@ -122,7 +122,7 @@ run_case() {
       wineserver -k 2>/dev/null
       break
     fi
-    sleep 0.2
+    sleep 0.5
     kill -0 "$driver" 2>/dev/null || break
     box=$(wine "$drive_p/uidriver.exe" timeout 1 wait class=#32770 exe=pkg.exe dump </dev/null 2>/dev/null | tr -d '\r')
     [ -n "$box" ] || continue
