@@ -112,7 +112,8 @@ bool ReadPasswordFile(const std::string& path, std::string& password) {
     if (!ReadWholeFile(path, text)) return false;
     password.assign(text.begin(), text.end());
     // The first line; its line end is not part of the password.
-    password = password.substr(0, password.find_first_of("\r\n"));
+    if (const std::size_t end = password.find_first_of("\r\n"); end != std::string::npos)
+        password.resize(end);
     return true;
 }
 
