@@ -133,6 +133,15 @@ wine_prefix() {
   wine_report_version "${ZV_WINE_VERSION:-}"
 }
 
+# wine_temp_folder: the Linux path of the prefix's temporary folder (%TEMP%), made if missing.
+wine_temp_folder() {
+  local win_temp dir
+  win_temp=$(wine cmd /c echo %TEMP% </dev/null 2>/dev/null | tr -d '\r')
+  dir=$WINEPREFIX/dosdevices/c:/${win_temp#C:\\}
+  dir=${dir//\\//}
+  mkdir -p "$dir" && (cd "$dir" && pwd -P)
+}
+
 # wine_report_version VERSION: the Windows version the prefix reports to programs (Wine's names, e.g.
 # win98, winxp, win10); nothing for an empty VERSION (Wine's default).
 wine_report_version() {

@@ -180,12 +180,7 @@ run_share() {
   ln -s "$drive_p" "$WINEPREFIX/dosdevices/p:"
   cp "$uidriver" "$drive_p/uidriver.exe"
   cd "$drive_p" || return 1
-  local win_temp
-  win_temp=$(wine cmd /c echo %TEMP% </dev/null 2>/dev/null | tr -d '\r')
-  temp_dir=$WINEPREFIX/dosdevices/c:/${win_temp#C:\\}
-  temp_dir=${temp_dir//\\//}
-  mkdir -p "$temp_dir"
-  temp_dir=$(cd "$temp_dir" && pwd -P)
+  temp_dir=$(wine_temp_folder) || return 1
   rm -rf "${temp_dir:?}"/*
   local results=$work/results-$k.tsv entry name payload want line i=0
   : >"$results"

@@ -55,11 +55,7 @@ wine_session "$template" "$work/session" || { echo "interrupted-runs: no Wine se
 drive_t=$work/t
 rm -rf "$drive_t" && mkdir -p "$drive_t"
 ln -s "$drive_t" "$WINEPREFIX/dosdevices/t:"
-win_temp=$(wine cmd /c echo %TEMP% </dev/null 2>/dev/null | tr -d '\r')
-temp_dir=$WINEPREFIX/dosdevices/c:/${win_temp#C:\\}
-temp_dir=${temp_dir//\\//}
-mkdir -p "$temp_dir"
-temp_dir=$(cd "$temp_dir" && pwd -P)
+temp_dir=$(wine_temp_folder) || { echo "interrupted-runs: no temporary folder" >&2; exit 1; }
 rm -rf "${temp_dir:?}"/*
 
 # interrupt PACKAGE WHEN: runs the package silently and kills it at WHEN (staging or extraction).
