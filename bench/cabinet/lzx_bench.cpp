@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cab_parse.h"
 #include "lzx_decoder.h"
 
 namespace {
@@ -29,46 +30,21 @@ struct Folder {
     std::vector<std::uint16_t> sizes;
 };
 
-std::uint32_t Le(const Bytes& b, std::size_t at, int n) {
-    std::uint32_t v = 0;
-    for (int i = n; i-- > 0;)
-        v = v << 8 | b.at(at + i);
-    return v;
-}
-
 // The LZX folders of one cabinet (no set spanning: the benchmark's cabinets are single files).
 std::vector<Folder> LzxFolders(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const Bytes cab((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<Folder> out;
-    if (cab.size() < 36 || std::memcmp(cab.data(), "MSCF", 4) != 0) return out;
-    const unsigned folders = Le(cab, 26, 2), flags = Le(cab, 30, 2);
-    std::size_t at = 36;
-    unsigned folderReserve = 0, dataReserve = 0;
-    if (flags & 4) {
-        folderReserve = cab[38];
-        dataReserve = cab[39];
-        at = 40 + Le(cab, 36, 2);
-    }
-    // The previous and next cabinet's name and disk, each a zero-terminated text.
-    auto skipTexts = [&](int n) {
-        while (n--)
-            while (cab.at(at++) != 0) {
-            }
-    };
-    if (flags & 1) skipTexts(2);
-    if (flags & 2) skipTexts(2);
-    for (unsigned f = 0; f < folders; ++f, at += 8 + folderReserve) {
-        const std::uint32_t type = Le(cab, at + 6, 2);
-        if ((type & 15) != 3) continue;
-        Folder folder{1u << ((type >> 8) & 31), {}, {}};
-        std::size_t block = Le(cab, at, 4);
-        for (unsigned n = Le(cab, at + 4, 2); n; --n) {
-            const std::uint32_t compressed = Le(cab, block + 4, 2);
-            folder.sizes.push_back(static_cast<std::uint16_t>(Le(cab, block + 6, 2)));
-            block += 8 + dataReserve;
-            folder.payloads.emplace_back(cab.begin() + block, cab.begin() + block + compressed);
-            block += compressed;
+    const zvtest::ParsedCabinet parsed = zvtest::ParseCabinet(cab);
+    if (!parsed.ok) return out;
+    for (std::size_t f = 0; f < parsed.folders.size(); ++f) {
+        const std::uint16_t type = parsed.folders[f].type;
+        if (CompressionMethodOf(type) != CODEC_METHOD_LZX) continue;
+        Folder folder{1u << CompressionWindowBits(type), {}, {}};
+        for (const zvtest::ParsedBlock& block : parsed.blocks[f]) {
+            folder.sizes.push_back(block.uncompressed);
+            const auto at = cab.begin() + static_cast<std::ptrdiff_t>(block.payloadAt);
+            folder.payloads.emplace_back(at, at + block.payload);
         }
         out.push_back(std::move(folder));
     }

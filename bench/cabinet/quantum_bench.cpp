@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cab_parse.h"
 #include "folder_encoder.h"
 #include "quantum_decoder.h"
 
@@ -29,37 +30,19 @@ struct Folder {
     std::vector<Block> blocks;
 };
 
-unsigned Le16(const Bytes& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8;
-}
-std::uint32_t Le32(const Bytes& b, std::size_t at) {
-    return Le16(b, at) | static_cast<std::uint32_t>(Le16(b, at + 2)) << 16;
-}
-
 // The Quantum folders of one cabinet that is not part of a set (no split blocks).
 void ReadCabinet(const std::string& path, std::vector<Folder>& out) {
     std::ifstream in(path, std::ios::binary);
     const Bytes cab((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (cab.size() < 36 || std::memcmp(cab.data(), "MSCF", 4) != 0) return;
-    const unsigned folders = Le16(cab, 26), flags = Le16(cab, 30);
-    std::size_t at = 36, folderReserve = 0, dataReserve = 0;
-    if (flags & 4) {
-        folderReserve = cab[38];
-        dataReserve = cab[39];
-        at = 40 + Le16(cab, 36);
-    }
-    for (unsigned f = 0; f < folders; ++f, at += 8 + folderReserve) {
-        const unsigned type = Le16(cab, at + 6);
-        if ((type & 15) != CODEC_METHOD_QUANTUM) continue;
-        Folder folder{(type >> 8) & 31u, {}};
-        std::size_t block = Le32(cab, at);
-        for (unsigned n = Le16(cab, at + 4); n != 0; --n) {
-            const unsigned payload = Le16(cab, block + 4), size = Le16(cab, block + 6);
-            const std::size_t start = block + 8 + dataReserve;
-            folder.blocks.push_back({Bytes(cab.begin() + static_cast<std::ptrdiff_t>(start),
-                                           cab.begin() + static_cast<std::ptrdiff_t>(start + payload)),
-                                     size});
-            block = start + payload;
+    const zvtest::ParsedCabinet parsed = zvtest::ParseCabinet(cab);
+    if (!parsed.ok) return;
+    for (std::size_t f = 0; f < parsed.folders.size(); ++f) {
+        const std::uint16_t type = parsed.folders[f].type;
+        if (CompressionMethodOf(type) != CODEC_METHOD_QUANTUM) continue;
+        Folder folder{CompressionWindowBits(type), {}};
+        for (const zvtest::ParsedBlock& block : parsed.blocks[f]) {
+            const auto at = cab.begin() + static_cast<std::ptrdiff_t>(block.payloadAt);
+            folder.blocks.push_back({Bytes(at, at + block.payload), block.uncompressed});
         }
         out.push_back(std::move(folder));
     }

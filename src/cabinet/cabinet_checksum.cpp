@@ -1,6 +1,6 @@
 #include "cabinet_checksum.h"
 
-#include "cabinet_common.h"
+#include "cabinet_layout.h"
 
 std::uint32_t CabinetChecksum(const void* bytes, std::uint32_t length, std::uint32_t seed) {
     const auto* p = static_cast<const std::uint8_t*>(bytes);

@@ -1,5 +1,5 @@
-// Small pieces shared by the cabinet reader and its codecs: the memory callbacks, the reader's error
-// codes and little-endian field access.
+// Small pieces shared by the cabinet reader and its codecs: the memory callbacks and the reader's error
+// codes. The cabinet's byte layout and its little-endian field access are in cabinet_layout.h.
 //
 // This code is compiled into the Win32 stub, which has no C runtime: nothing here may call a library
 // function other than memcpy and memset (the stub provides those two). Fixed-size copies use
@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "the cabinet code reads little-endian words directly");
+#include "cabinet_layout.h"
 
 // Memory comes only from the caller's callbacks (the program's heap routines, or a test's).
 using CabinetAllocate = void* (*)(std::uint32_t size);
@@ -32,20 +31,3 @@ enum CabinetErrorCode : std::int32_t {
     CAB_ERR_WRONG_CABINET = 10,  // the next cabinet has another set id or index than expected
     CAB_ERR_ABORTED = 11,        // a notification answered -1, or its answer could not be applied
 };
-
-namespace cabinet_detail {
-
-inline std::uint16_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-inline std::uint32_t Le32(const std::uint8_t* p) {
-    std::uint32_t v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void PutLe16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-} // namespace cabinet_detail

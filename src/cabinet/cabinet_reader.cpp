@@ -21,51 +21,17 @@
 
 namespace {
 
+using cabinet_detail::HasCabinetSignature;
 using cabinet_detail::Le16;
 using cabinet_detail::Le32;
 using cabinet_detail::PutLe16;
 
-constexpr std::uint32_t kFixedHeaderSize = 36;
-constexpr std::uint32_t kFileEntrySize = 16;
-constexpr std::uint32_t kFolderEntryBase = 8;
-constexpr std::uint32_t kDataHeaderBase = 8;
 constexpr std::uint32_t kNameBuffer = CAB_MAX_NAME + 1;
 // Reserve-derived sizes before the first cabinet: outside every 16-bit size a cabinet can give.
 constexpr std::uint32_t kNotKept = 0xFFFFFFFF;
 constexpr std::uint32_t kNoFolder = 0xFFFF;
 // Outside every 16-bit cabinet index: the next cabinet after index 0xFFFE must really be 0xFFFF.
 constexpr std::uint32_t kAnyCabinet = 0xFFFFFFFF;
-constexpr std::uint16_t kCabinetVersion = 0x0103;
-
-// Fixed header fields.
-constexpr std::uint32_t kHeaderTotalSize = 8;
-constexpr std::uint32_t kHeaderFirstFile = 16;
-constexpr std::uint32_t kHeaderVersion = 24;
-constexpr std::uint32_t kHeaderFolders = 26;
-constexpr std::uint32_t kHeaderFiles = 28;
-constexpr std::uint32_t kHeaderFlags = 30;
-constexpr std::uint32_t kHeaderSetId = 32;
-constexpr std::uint32_t kHeaderIndex = 34;
-constexpr std::uint16_t kFlagPrevious = 1;
-constexpr std::uint16_t kFlagNext = 2;
-constexpr std::uint16_t kFlagReserve = 4;
-
-// File entry fields.
-constexpr std::uint32_t kFileSize = 0;
-constexpr std::uint32_t kFileOffset = 4;
-constexpr std::uint32_t kFileFolder = 8;
-constexpr std::uint32_t kFileDate = 10;
-constexpr std::uint32_t kFileTime = 12;
-constexpr std::uint32_t kFileAttributes = 14;
-constexpr std::uint16_t kFolderContinuedFromPrevious = 0xFFFD;
-constexpr std::uint16_t kFolderContinuedToNext = 0xFFFE;
-constexpr std::uint16_t kFolderContinuedBoth = 0xFFFF;
-constexpr std::uint16_t kFirstSpecialFolder = 0xFFFC;
-
-// Data block header fields.
-constexpr std::uint32_t kBlockChecksum = 0;
-constexpr std::uint32_t kBlockPayloadSize = 4;
-constexpr std::uint32_t kBlockUncompressedSize = 6;
 
 } // namespace
 
@@ -78,7 +44,7 @@ struct CabinetReader {
 
     std::int32_t listHandle; // -1 when closed
     std::int32_t dataHandle;
-    std::uint8_t header[kFixedHeaderSize];
+    std::uint8_t header[CAB_HEADER_SIZE];
     std::uint32_t firstFolderEntry;
     std::uint32_t headerReserveSize; // kNotKept before the first cabinet
     std::uint8_t* headerReserve;
@@ -95,7 +61,7 @@ struct CabinetReader {
     char cabinetPath[CAB_MAX_PATH + 1];
     char joinedPath[CAB_MAX_PATH + CAB_MAX_NAME + 1];
 
-    std::uint8_t fileEntry[kFileEntrySize];
+    std::uint8_t fileEntry[CAB_FILE_ENTRY_SIZE];
     std::int32_t output; // handle of the file being written, -1 when none
 
     std::uint32_t currentFolder; // kNoFolder when none
@@ -146,10 +112,6 @@ std::uint16_t HeaderField(const CabinetReader* r, std::uint32_t at) {
     return Le16(r->header + at);
 }
 
-bool HasSignature(const std::uint8_t* header) {
-    return header[0] == 'M' && header[1] == 'S' && header[2] == 'C' && header[3] == 'F';
-}
-
 // Closes the data handle, then the list handle, when open; true when both closes succeeded.
 bool CloseCabinetHandles(CabinetReader* r) {
     bool ok = true;
@@ -184,7 +146,7 @@ bool ReadCabinetString(CabinetReader* r, char* text) {
 }
 
 bool ReadFileEntry(CabinetReader* r) {
-    if (!ReadAll(r, r->listHandle, r->fileEntry, kFileEntrySize)) return Fail(r, CAB_ERR_CORRUPT);
+    if (!ReadAll(r, r->listHandle, r->fileEntry, CAB_FILE_ENTRY_SIZE)) return Fail(r, CAB_ERR_CORRUPT);
     return ReadCabinetString(r, r->fileName);
 }
 
@@ -214,21 +176,21 @@ bool OpenCabinet(CabinetReader* r, const char* name, std::uint16_t setId, std::u
     r->dataHandle = r->io.open(r->joinedPath, CABINET_OPEN_FLAGS, CABINET_OPEN_PERMISSION);
     if (r->dataHandle == -1) return Fail(r, CAB_ERR_NO_CABINET_FILE);
 
-    std::uint8_t header[kFixedHeaderSize];
-    if (!ReadAll(r, r->listHandle, header, kFixedHeaderSize) || !HasSignature(header))
+    std::uint8_t header[CAB_HEADER_SIZE];
+    if (!ReadAll(r, r->listHandle, header, CAB_HEADER_SIZE) || !HasCabinetSignature(header))
         return Fail(r, CAB_ERR_NOT_A_CABINET);
-    const std::uint16_t version = Le16(header + kHeaderVersion);
-    if (version != kCabinetVersion) return Fail(r, CAB_ERR_VERSION, version);
+    const std::uint16_t version = Le16(header + CAB_HEADER_VERSION);
+    if (version != CAB_VERSION) return Fail(r, CAB_ERR_VERSION, version);
     if (index != kAnyCabinet &&
-        (Le16(header + kHeaderSetId) != setId || Le16(header + kHeaderIndex) != index))
+        (Le16(header + CAB_HEADER_SET_ID) != setId || Le16(header + CAB_HEADER_INDEX) != index))
         return Fail(r, CAB_ERR_WRONG_CABINET);
-    memcpy(r->header, header, kFixedHeaderSize);
+    memcpy(r->header, header, CAB_HEADER_SIZE);
 
-    const std::uint16_t flags = HeaderField(r, kHeaderFlags);
-    std::uint8_t reserveSizes[4] = {};
-    if ((flags & kFlagReserve) && !ReadAll(r, r->listHandle, reserveSizes, sizeof reserveSizes))
+    const std::uint16_t flags = HeaderField(r, CAB_HEADER_FLAGS);
+    std::uint8_t reserveSizes[CAB_RESERVE_SIZES_SIZE] = {};
+    if ((flags & CAB_FLAG_RESERVE) && !ReadAll(r, r->listHandle, reserveSizes, sizeof reserveSizes))
         return Fail(r, CAB_ERR_NOT_A_CABINET);
-    const std::uint32_t headerReserveSize = Le16(reserveSizes);
+    const std::uint32_t headerReserveSize = Le16(reserveSizes + CAB_RESERVE_HEADER);
     if (headerReserveSize != r->headerReserveSize) {
         if (r->headerReserve) r->io.release(r->headerReserve);
         r->headerReserve = nullptr;
@@ -244,32 +206,35 @@ bool OpenCabinet(CabinetReader* r, const char* name, std::uint16_t setId, std::u
     if (headerReserveSize != 0 && !ReadAll(r, r->listHandle, r->headerReserve, headerReserveSize))
         return Fail(r, CAB_ERR_NOT_A_CABINET);
 
-    if (!KeepBuffer(r, reserveSizes[2] + kFolderEntryBase, &r->folderEntrySize, &r->folderEntry) ||
-        !KeepBuffer(r, reserveSizes[3] + kDataHeaderBase, &r->dataHeaderSize, &r->dataHeader))
+    if (!KeepBuffer(r, reserveSizes[CAB_RESERVE_FOLDER] + CAB_FOLDER_ENTRY_SIZE, &r->folderEntrySize,
+                    &r->folderEntry) ||
+        !KeepBuffer(r, reserveSizes[CAB_RESERVE_DATA] + CAB_DATA_HEADER_SIZE, &r->dataHeaderSize,
+                    &r->dataHeader))
         return false;
 
     r->previousCabinet[0] = r->previousDisk[0] = r->nextCabinet[0] = r->nextDisk[0] = 0;
-    if ((flags & kFlagPrevious) &&
+    if ((flags & CAB_FLAG_PREVIOUS) &&
         !(ReadCabinetString(r, r->previousCabinet) && ReadCabinetString(r, r->previousDisk)))
         return false;
-    if ((flags & kFlagNext) && !(ReadCabinetString(r, r->nextCabinet) && ReadCabinetString(r, r->nextDisk)))
+    if ((flags & CAB_FLAG_NEXT) &&
+        !(ReadCabinetString(r, r->nextCabinet) && ReadCabinetString(r, r->nextDisk)))
         return false;
 
     const std::int32_t folders = r->io.seek(r->listHandle, 0, CABINET_SEEK_CUR);
     if (folders == -1) return Fail(r, CAB_ERR_CORRUPT);
     r->firstFolderEntry = static_cast<std::uint32_t>(folders);
-    if (r->io.seek(r->listHandle, static_cast<std::int32_t>(Le32(r->header + kHeaderFirstFile)),
+    if (r->io.seek(r->listHandle, static_cast<std::int32_t>(Le32(r->header + CAB_HEADER_FIRST_FILE)),
                    CABINET_SEEK_SET) == -1)
         return Fail(r, CAB_ERR_CORRUPT);
-    r->filesLeft = HeaderField(r, kHeaderFiles);
+    r->filesLeft = HeaderField(r, CAB_HEADER_FILES);
 
     CabinetNotification& n = r->note;
     n.text1 = r->nextCabinet;
     n.text2 = r->nextDisk;
     n.text3 = r->cabinetPath;
     n.user = r->user;
-    n.setId = HeaderField(r, kHeaderSetId);
-    n.cabinetIndex = HeaderField(r, kHeaderIndex);
+    n.setId = HeaderField(r, CAB_HEADER_SET_ID);
+    n.cabinetIndex = HeaderField(r, CAB_HEADER_INDEX);
     if (r->notify(CAB_NOTE_CABINET_INFO, &n) == -1) return Fail(r, CAB_ERR_ABORTED);
     return true;
 }
@@ -279,7 +244,7 @@ bool SendEnumerate(CabinetReader* r) {
     if (position == -1) return Fail(r, CAB_ERR_CORRUPT);
     CabinetNotification& n = r->note;
     n.size = position;
-    n.setId = HeaderField(r, kHeaderSetId);
+    n.setId = HeaderField(r, CAB_HEADER_SET_ID);
     n.folderIndex = r->filesLeft;
     n.user = r->user;
     if (r->notify(CAB_NOTE_ENUMERATE, &n) == -1) return Fail(r, CAB_ERR_ABORTED);
@@ -294,11 +259,12 @@ bool ReadFolderEntry(CabinetReader* r, std::uint32_t index) {
     const std::uint32_t at = r->firstFolderEntry + index * r->folderEntrySize;
     if (r->io.seek(r->dataHandle, static_cast<std::int32_t>(at), CABINET_SEEK_SET) == -1 ||
         !ReadAll(r, r->dataHandle, r->folderEntry, r->folderEntrySize) ||
-        r->io.seek(r->dataHandle, static_cast<std::int32_t>(Le32(r->folderEntry)), CABINET_SEEK_SET) == -1)
+        r->io.seek(r->dataHandle, static_cast<std::int32_t>(Le32(r->folderEntry + CAB_FOLDER_FIRST_BLOCK)),
+                   CABINET_SEEK_SET) == -1)
         return Fail(r, CAB_ERR_CORRUPT);
-    r->blocksLeft = Le16(r->folderEntry + 4);
+    r->blocksLeft = Le16(r->folderEntry + CAB_FOLDER_BLOCKS);
     const CabinetErrorCode error =
-        SelectDecompressor(r->codec, Le16(r->folderEntry + 6), CodecEnvironmentOf(r));
+        SelectDecompressor(r->codec, Le16(r->folderEntry + CAB_FOLDER_TYPE), CodecEnvironmentOf(r));
     return error == CAB_ERR_NONE || Fail(r, error);
 }
 
@@ -309,22 +275,23 @@ bool ReadDataBlock(CabinetReader* r, std::uint32_t at) {
     if (!ReadAll(r, r->dataHandle, header, r->dataHeaderSize)) return Fail(r, CAB_ERR_CORRUPT);
     // A folder of method 15 has no codec and so no buffers: its blocks fail as undecodable.
     if (!r->codec.compressed) return Fail(r, CAB_ERR_METHOD);
-    const std::uint32_t payload = Le16(header + kBlockPayloadSize);
+    const std::uint32_t payload = Le16(header + CAB_DATA_PAYLOAD_SIZE);
     if (at + payload > r->codec.compressedSize) return Fail(r, CAB_ERR_CORRUPT);
     std::uint8_t* const data = r->codec.compressed + at;
     if (!ReadAll(r, r->dataHandle, data, payload)) return Fail(r, CAB_ERR_CORRUPT);
-    const std::uint32_t checksum = Le32(header + kBlockChecksum);
+    const std::uint32_t checksum = Le32(header + CAB_DATA_CHECKSUM);
     if (checksum != 0) {
         const std::uint32_t sum = CabinetChecksum(data, payload, 0);
-        if (CabinetChecksum(header + 4, r->dataHeaderSize - 4, sum) != checksum)
+        if (CabinetChecksum(header + CAB_DATA_PAYLOAD_SIZE, r->dataHeaderSize - CAB_DATA_PAYLOAD_SIZE, sum) !=
+            checksum)
             return Fail(r, CAB_ERR_CORRUPT);
     }
-    PutLe16(header + kBlockPayloadSize, at + payload);
+    PutLe16(header + CAB_DATA_PAYLOAD_SIZE, at + payload);
     return true;
 }
 
 std::uint16_t BlockUncompressedSize(const CabinetReader* r) {
-    return Le16(r->dataHeader + kBlockUncompressedSize);
+    return Le16(r->dataHeader + CAB_DATA_UNCOMPRESSED_SIZE);
 }
 
 bool MoveToNextCabinet(CabinetReader* r) {
@@ -333,8 +300,8 @@ bool MoveToNextCabinet(CabinetReader* r) {
     char wantedCabinet[kNameBuffer], wantedDisk[kNameBuffer];
     memcpy(wantedCabinet, r->nextCabinet, kNameBuffer);
     memcpy(wantedDisk, r->nextDisk, kNameBuffer);
-    const std::uint16_t setId = HeaderField(r, kHeaderSetId);
-    const auto index = static_cast<std::uint16_t>(HeaderField(r, kHeaderIndex) + 1);
+    const std::uint16_t setId = HeaderField(r, CAB_HEADER_SET_ID);
+    const auto index = static_cast<std::uint16_t>(HeaderField(r, CAB_HEADER_INDEX) + 1);
     std::int32_t lastError = 0;
     for (;;) {
         if (!CloseCabinetHandles(r)) return Fail(r, CAB_ERR_CORRUPT);
@@ -376,21 +343,21 @@ bool NextDataBlock(CabinetReader* r) {
     // cabinets may split one block over several of them, so parts are joined until one carries the
     // block's uncompressed size; the compressed buffer's size bounds what they may add up to.
     while (BlockUncompressedSize(r) == 0) {
-        const std::uint32_t partsSoFar = Le16(r->dataHeader + kBlockPayloadSize);
+        const std::uint32_t partsSoFar = Le16(r->dataHeader + CAB_DATA_PAYLOAD_SIZE);
         if (!MoveToNextCabinet(r)) return false;
         if (r->blocksLeft == 0) return Fail(r, CAB_ERR_CORRUPT);
         if (!ReadDataBlock(r, partsSoFar)) return false;
         --r->blocksLeft;
     }
     const CabinetErrorCode error =
-        DecompressDataBlock(r->codec, Le16(r->dataHeader + kBlockPayloadSize), BlockUncompressedSize(r));
+        DecompressDataBlock(r->codec, Le16(r->dataHeader + CAB_DATA_PAYLOAD_SIZE), BlockUncompressedSize(r));
     return error == CAB_ERR_NONE || Fail(r, error);
 }
 
 bool SelectFolder(CabinetReader* r, std::uint32_t index) {
     if (r->continuing) return true; // the folder carried over from the previous cabinet is current
-    if (index == kFolderContinuedToNext || index == kFolderContinuedBoth)
-        index = HeaderField(r, kHeaderFolders) - 1u;
+    if (index == CAB_FOLDER_CONTINUED_TO_NEXT || index == CAB_FOLDER_CONTINUED_BOTH)
+        index = HeaderField(r, CAB_HEADER_FOLDERS) - 1u;
     if (index == r->currentFolder) return true;
     const CabinetErrorCode error = ResetDecompressor(r->codec);
     if (error != CAB_ERR_NONE) return Fail(r, error);
@@ -401,11 +368,11 @@ bool SelectFolder(CabinetReader* r, std::uint32_t index) {
 
 // Writes the current file's bytes to r->output, decoding its folder's blocks as far as needed.
 bool WriteFileData(CabinetReader* r) {
-    std::uint32_t remaining = Le32(r->fileEntry + kFileSize);
-    std::uint32_t position = Le32(r->fileEntry + kFileOffset);
+    std::uint32_t remaining = Le32(r->fileEntry + CAB_FILE_SIZE);
+    std::uint32_t position = Le32(r->fileEntry + CAB_FILE_OFFSET);
     if (remaining == 0) return true;
     if (position < r->blockOffset) r->currentFolder = kNoFolder; // decode the folder again from its start
-    if (!SelectFolder(r, Le16(r->fileEntry + kFileFolder))) return false;
+    if (!SelectFolder(r, Le16(r->fileEntry + CAB_FILE_FOLDER))) return false;
     for (;;) {
         // Only a continued folder can leave the file before the current block; nothing before it is kept.
         if (position < r->blockOffset) return Fail(r, CAB_ERR_CORRUPT);
@@ -430,15 +397,15 @@ bool ExtractCurrentFile(CabinetReader* r) {
         return false;
     }
     CabinetNotification& n = r->note;
-    const std::uint16_t attributes = Le16(r->fileEntry + kFileAttributes);
+    const std::uint16_t attributes = Le16(r->fileEntry + CAB_FILE_ATTRIBUTES);
     n.size = (attributes & CAB_ATTRIBUTE_RUN) ? 1 : 0;
     n.text1 = r->fileName;
     n.fileHandle = r->output;
-    n.date = Le16(r->fileEntry + kFileDate);
-    n.time = Le16(r->fileEntry + kFileTime);
+    n.date = Le16(r->fileEntry + CAB_FILE_DATE);
+    n.time = Le16(r->fileEntry + CAB_FILE_TIME);
     n.attributes = attributes & ~CAB_ATTRIBUTE_RUN;
     n.user = r->user;
-    n.folderIndex = Le16(r->fileEntry + kFileFolder);
+    n.folderIndex = Le16(r->fileEntry + CAB_FILE_FOLDER);
     r->output = -1; // closing it is the receiver's task
     const std::int32_t answer = r->notify(CAB_NOTE_CLOSE_FILE, &n);
     if (answer == -1) return Fail(r, CAB_ERR_ABORTED);
@@ -448,15 +415,15 @@ bool ExtractCurrentFile(CabinetReader* r) {
 
 void FillFileNote(CabinetReader* r) {
     CabinetNotification& n = r->note;
-    n.size = static_cast<std::int32_t>(Le32(r->fileEntry + kFileSize));
+    n.size = static_cast<std::int32_t>(Le32(r->fileEntry + CAB_FILE_SIZE));
     n.text1 = r->fileName;
     n.text2 = r->previousCabinet;
     n.text3 = r->previousDisk;
-    n.date = Le16(r->fileEntry + kFileDate);
-    n.time = Le16(r->fileEntry + kFileTime);
-    n.attributes = Le16(r->fileEntry + kFileAttributes);
+    n.date = Le16(r->fileEntry + CAB_FILE_DATE);
+    n.time = Le16(r->fileEntry + CAB_FILE_TIME);
+    n.attributes = Le16(r->fileEntry + CAB_FILE_ATTRIBUTES);
     n.user = r->user;
-    n.folderIndex = Le16(r->fileEntry + kFileFolder);
+    n.folderIndex = Le16(r->fileEntry + CAB_FILE_FOLDER);
 }
 
 // Offers every entry of the file list; false after recording an error.
@@ -467,7 +434,8 @@ bool CopyFileList(CabinetReader* r) {
         if (!ReadFileEntry(r)) return false;
         FillFileNote(r);
         const std::uint16_t folder = r->note.folderIndex;
-        const bool begunEarlier = folder == kFolderContinuedFromPrevious || folder == kFolderContinuedBoth;
+        const bool begunEarlier =
+            folder == CAB_FOLDER_CONTINUED_FROM_PREVIOUS || folder == CAB_FOLDER_CONTINUED_BOTH;
         bool offer = false;
         if (begunEarlier) {
             if (r->continuing)
@@ -478,7 +446,7 @@ bool CopyFileList(CabinetReader* r) {
             r->filesLeft = 0; // this folder starts here: a later copy of this cabinet extracts it
         } else {
             // An index equal to the folder count or above (but below the special values) is passed over.
-            offer = folder < HeaderField(r, kHeaderFolders) || folder >= kFirstSpecialFolder;
+            offer = folder < HeaderField(r, CAB_HEADER_FOLDERS) || folder >= CAB_FIRST_SPECIAL_FOLDER;
         }
         if (offer) {
             const std::int32_t answer = r->notify(CAB_NOTE_COPY_FILE, &r->note);
@@ -486,7 +454,7 @@ bool CopyFileList(CabinetReader* r) {
             if (answer != 0) {
                 r->output = answer;
                 if (!ExtractCurrentFile(r)) return false;
-            } else if (folder == kFolderContinuedToNext || folder == kFolderContinuedBoth) {
+            } else if (folder == CAB_FOLDER_CONTINUED_TO_NEXT || folder == CAB_FOLDER_CONTINUED_BOTH) {
                 ++r->skippedContinuing;
             }
         }
@@ -518,19 +486,19 @@ CabinetReader* CabinetCreate(CabinetAllocate allocate, CabinetRelease release, C
 }
 
 bool CabinetIsCabinet(CabinetReader* r, std::int32_t handle, CabinetSummary* summary) {
-    std::uint8_t header[kFixedHeaderSize];
-    if (!ReadAll(r, handle, header, kFixedHeaderSize) || !HasSignature(header)) return false;
-    const std::uint16_t version = Le16(header + kHeaderVersion);
-    if (version != kCabinetVersion) return Fail(r, CAB_ERR_VERSION, version);
-    const std::uint16_t flags = Le16(header + kHeaderFlags);
-    summary->totalSize = Le32(header + kHeaderTotalSize);
-    summary->folders = Le16(header + kHeaderFolders);
-    summary->files = Le16(header + kHeaderFiles);
-    summary->setId = Le16(header + kHeaderSetId);
-    summary->index = Le16(header + kHeaderIndex);
-    summary->hasReserve = (flags & kFlagReserve) ? 1 : 0;
-    summary->hasPrevious = (flags & kFlagPrevious) ? 1 : 0;
-    summary->hasNext = flags & kFlagNext;
+    std::uint8_t header[CAB_HEADER_SIZE];
+    if (!ReadAll(r, handle, header, CAB_HEADER_SIZE) || !HasCabinetSignature(header)) return false;
+    const std::uint16_t version = Le16(header + CAB_HEADER_VERSION);
+    if (version != CAB_VERSION) return Fail(r, CAB_ERR_VERSION, version);
+    const std::uint16_t flags = Le16(header + CAB_HEADER_FLAGS);
+    summary->totalSize = Le32(header + CAB_HEADER_TOTAL_SIZE);
+    summary->folders = Le16(header + CAB_HEADER_FOLDERS);
+    summary->files = Le16(header + CAB_HEADER_FILES);
+    summary->setId = Le16(header + CAB_HEADER_SET_ID);
+    summary->index = Le16(header + CAB_HEADER_INDEX);
+    summary->hasReserve = (flags & CAB_FLAG_RESERVE) ? 1 : 0;
+    summary->hasPrevious = (flags & CAB_FLAG_PREVIOUS) ? 1 : 0;
+    summary->hasNext = flags & CAB_FLAG_NEXT;
     return true;
 }
 

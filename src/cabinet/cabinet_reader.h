@@ -65,7 +65,7 @@ enum CabinetNotificationKind : std::int32_t {
     // A file to extract. size, text1 name, text2/text3 previous cabinet and disk names, date, time,
     // attributes, folderIndex. Answer -1 to stop, 0 to pass it over, or the output handle.
     CAB_NOTE_COPY_FILE = 2,
-    // All bytes of a file were written. size 1 when the file is to run after extraction (attribute 0x40,
+    // All bytes of a file were written. size 1 when the file is to run after extraction (CAB_ATTRIBUTE_RUN,
     // then cleared from `attributes`), else 0; text1 name; fileHandle; date, time, attributes,
     // folderIndex. The receiver closes the handle. Answer -1 to stop (11), 0 for failure (8).
     CAB_NOTE_CLOSE_FILE = 3,
@@ -98,11 +98,8 @@ struct CabinetNotification {
 
 using CabinetNotify = std::int32_t (*)(std::int32_t kind, CabinetNotification* note);
 
-// File entry attribute: run after extraction. Reported through the close notification's size field.
-constexpr std::uint16_t CAB_ATTRIBUTE_RUN = 0x40;
-// Limits of the reader's text buffers.
-constexpr unsigned CAB_MAX_NAME = 255; // file and cabinet names, in characters
-constexpr unsigned CAB_MAX_PATH = 256; // the cabinet path
+// The cabinet path's limit in the reader's text buffers (names have CAB_MAX_NAME, in cabinet_layout.h).
+constexpr unsigned CAB_MAX_PATH = 256;
 
 struct CabinetReader;
 

@@ -6,25 +6,8 @@
 
 #include "cabinet_common.h"
 
-// CompressionType, the folder entry's 16-bit word:
-//   bits 0-3   method: 0 stored, 1 MSZIP, 2 Quantum, 3 LZX; 4-14 refused; 15 is the reader's "no codec"
-//   bits 4-7   Quantum level (no decoder reads it)
-//   bits 8-12  window bits for Quantum and LZX
-//   bits 13-15 unused
-// Whole words are compared: folders whose words differ anywhere need different codecs.
-enum CompressionMethod : std::uint16_t {
-    CODEC_METHOD_STORED = 0,
-    CODEC_METHOD_MSZIP = 1,
-    CODEC_METHOD_QUANTUM = 2,
-    CODEC_METHOD_LZX = 3,
-    CODEC_METHOD_NONE = 15,
-};
-constexpr std::uint16_t CompressionMethodOf(std::uint16_t type) {
-    return type & 0x000F;
-}
-constexpr std::uint16_t CompressionWindowBits(std::uint16_t type) {
-    return (type >> 8) & 0x1F;
-}
+// A folder's compression type word (cabinet_layout.h) selects its codec. Whole words are compared:
+// folders whose words differ anywhere need different codecs.
 
 // Codec results.
 enum CodecResult : std::int32_t {
@@ -36,8 +19,8 @@ enum CodecResult : std::int32_t {
     CODEC_BAD_PARAMETER = 5, // a creation parameter is out of range
 };
 
-// The largest uncompressed data block; the reader asks every codec for this block size.
-constexpr std::uint32_t CODEC_MAX_BLOCK = 32768;
+// The reader asks every codec for the largest block a cabinet can hold.
+constexpr std::uint32_t CODEC_MAX_BLOCK = CAB_MAX_BLOCK_SIZE;
 
 // Creation parameters of Quantum and LZX. Quantum: window bits and the reader's processor kind;
 // LZX: window size in bytes and an unused word.

@@ -1,7 +1,13 @@
 #include "lzx_decoder.h"
 
+#include "codec_support.h"
+
 namespace {
 
+using cabinet_detail::BitWord;
+using cabinet_detail::CodecTag;
+using cabinet_detail::CopyBytes;
+using cabinet_detail::kWordBits;
 using cabinet_detail::Le32;
 
 // ---------------------------------------------------------------------------------------------------
@@ -173,8 +179,6 @@ bool BuildTable(const std::uint8_t* lengths, unsigned symbols, unsigned bits, En
 //    Win32 stub) whole words are loaded as in Fill.
 // ---------------------------------------------------------------------------------------------------
 
-using BitWord = std::size_t; // 64 bits on the host, 32 in the Win32 stub
-constexpr unsigned kWordBits = sizeof(BitWord) * 8;
 constexpr bool kWide = kWordBits == 64;
 constexpr unsigned kKeptBits = kMaxExtraBits; // the most bits one take asks for
 constexpr std::uint32_t kExtendedBytes = 4;
@@ -222,8 +226,6 @@ struct BitReader {
     // Where a reader holding at most 32 bits would stand: the words beyond those were loaded early.
     std::uint32_t ReadPosition() const { return at - 2 * ((count - kKeptBits) / 16); }
 };
-
-#define ZV_ALWAYS_INLINE inline __attribute__((always_inline))
 
 template <class T> ZV_ALWAYS_INLINE Entry Lookup(const T& tree, BitWord bits) {
     Entry e = tree.table[bits >> (kWordBits - T::kTableBits)];
@@ -298,7 +300,7 @@ struct LzxState {
     std::uint32_t frames; // frames decoded in this folder
 };
 
-constexpr std::uint32_t kLzxTag = 'L' | 'D' << 8 | 'I' << 16 | static_cast<std::uint32_t>('C') << 24;
+constexpr std::uint32_t kLzxTag = CodecTag('L', 'D', 'I', 'C');
 
 struct LzxCodec {
     std::uint32_t tag; // "LDIC" in memory
@@ -310,8 +312,7 @@ struct LzxCodec {
 };
 
 LzxCodec* CodecOf(void* handle) {
-    auto* codec = static_cast<LzxCodec*>(handle);
-    return codec && codec->tag == kLzxTag ? codec : nullptr;
+    return cabinet_detail::TaggedCodec<LzxCodec>(handle, kLzxTag);
 }
 
 ZV_ALWAYS_INLINE void Put(LzxState& st, std::uint32_t at, std::uint8_t v) {
@@ -420,12 +421,6 @@ bool ReadBlockHeader(LzxState& st, BitReader& b, std::uint32_t& rawAt) {
 // fast loop while its margins hold; then the checked tail, one symbol at a time again.
 // ---------------------------------------------------------------------------------------------------
 
-template <unsigned kBytes> ZV_ALWAYS_INLINE void Copy(std::uint8_t* to, const std::uint8_t* from) {
-    std::uint8_t v[kBytes];
-    __builtin_memcpy(v, from, kBytes);
-    __builtin_memcpy(to, v, kBytes);
-}
-
 // Copies a match of `length` bytes from `from`, which may lie before or after `out` in the window (a
 // source beyond the window end reads the mirror). Nothing is written past the match: the bytes there
 // are the oldest of the window and a later match may still copy them.
@@ -438,19 +433,19 @@ inline void CopyMatch(std::uint8_t* out, const std::uint8_t* from, unsigned leng
         // last, overlapping load reads bytes already final.
         const std::ptrdiff_t delta = from - out;
         do {
-            Copy<8>(out, from);
+            CopyBytes<8>(out, from);
             out += 8;
             from += 8;
         } while (end - out >= 8);
-        if (out != end) Copy<8>(end - 8, end - 8 + delta);
+        if (out != end) CopyBytes<8>(end - 8, end - 8 + delta);
     } else if (apart >= length) {
         // Short and not overlapping (lengths are 2 to 7 here): two copies that may overlap each other.
         if (length >= 4) {
-            Copy<4>(out, from);
-            Copy<4>(end - 4, from + length - 4);
+            CopyBytes<4>(out, from);
+            CopyBytes<4>(end - 4, from + length - 4);
         } else {
-            Copy<2>(out, from);
-            Copy<2>(end - 2, from + length - 2);
+            CopyBytes<2>(out, from);
+            CopyBytes<2>(end - 2, from + length - 2);
         }
     } else if (out - from == 1) {
         memset(out, *from, length); // a run of one byte

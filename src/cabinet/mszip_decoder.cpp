@@ -1,8 +1,15 @@
 #include "mszip_decoder.h"
 
+#include "codec_support.h"
+
 namespace {
 
+using cabinet_detail::BitWord;
+using cabinet_detail::CodecTag;
+using cabinet_detail::CopyBytes;
+using cabinet_detail::kWordBits;
 using cabinet_detail::Le16;
+using cabinet_detail::LowBits;
 
 // ---------------------------------------------------------------------------------------------------
 // Table entries
@@ -260,12 +267,7 @@ void BuildFixedTables() {
 //    following input bytes, the same bits the next refill ORs in again.
 // ---------------------------------------------------------------------------------------------------
 
-using BitWord = std::size_t; // 64 bits on the host, 32 in the Win32 stub
-constexpr unsigned kWordBits = sizeof(BitWord) * 8;
 constexpr unsigned kRefillBits = kWordBits - 8;
-constexpr BitWord LowBits(unsigned n) {
-    return (BitWord{1} << n) - 1;
-}
 
 // What the decoder works with while it decodes one payload.
 struct Stream {
@@ -330,17 +332,6 @@ std::uint32_t DecodeChecked(Stream& s, Table t) {
 // position are the previous block's, and a later match in this block may still copy them.
 // ---------------------------------------------------------------------------------------------------
 
-inline void Copy8(std::uint8_t* to, const std::uint8_t* from) {
-    std::uint64_t v;
-    __builtin_memcpy(&v, from, 8);
-    __builtin_memcpy(to, &v, 8);
-}
-inline void Copy4(std::uint8_t* to, const std::uint8_t* from) {
-    std::uint32_t v;
-    __builtin_memcpy(&v, from, 4);
-    __builtin_memcpy(to, &v, 4);
-}
-
 // Copies `length` bytes from `distance` back, 1 <= distance <= bytes written before `out`.
 inline std::uint8_t* CopyMatch(std::uint8_t* out, unsigned distance, unsigned length) {
     const std::uint8_t* from = out - distance;
@@ -349,14 +340,14 @@ inline std::uint8_t* CopyMatch(std::uint8_t* out, unsigned distance, unsigned le
         // An 8-byte load never reaches bytes this copy has still to write.
         if (length >= 8) {
             do {
-                Copy8(out, from);
+                CopyBytes<8>(out, from);
                 out += 8;
                 from += 8;
             } while (end - out >= 8);
-            if (out != end) Copy8(end - 8, end - 8 - distance);
+            if (out != end) CopyBytes<8>(end - 8, end - 8 - distance);
         } else if (length >= 4) {
-            Copy4(out, from);
-            Copy4(end - 4, end - 4 - distance);
+            CopyBytes<4>(out, from);
+            CopyBytes<4>(end - 4, end - 4 - distance);
         } else {
             while (out != end)
                 *out++ = *from++;
@@ -389,7 +380,7 @@ inline std::uint8_t* CopyFromPreviousBlock(std::uint8_t* outStart, std::uint32_t
     unsigned n = length < beforeWrap ? length : beforeWrap;
     length -= n;
     for (; n >= 8; n -= 8, out += 8, from += 8)
-        Copy8(out, from);
+        CopyBytes<8>(out, from);
     while (n--)
         *out++ = *from++;
     return length ? CopyMatch(out, distance, length) : out;
@@ -416,8 +407,6 @@ static_assert(kRefillBits >= kMaxCodeBits + kMaxLengthExtra,
               "a refill covers a length code and its extra bits");
 static_assert(kRefillBits >= kMaxCodeBits && kRefillBits >= kMaxDistanceExtra,
               "and a distance code, then its bits");
-
-#define ZV_ALWAYS_INLINE inline __attribute__((always_inline))
 
 ZV_ALWAYS_INLINE void RefillFast(const std::uint8_t*& in, BitWord& bits, unsigned& count) {
     BitWord word;
@@ -548,7 +537,7 @@ struct MszipState {
     std::uint8_t lengths[kMaxDynamicLiteralLength + kMaxDynamicDistance];
 };
 
-constexpr std::uint32_t kMszipTag = 'M' | 'D' << 8 | 'I' << 16 | static_cast<std::uint32_t>('C') << 24;
+constexpr std::uint32_t kMszipTag = CodecTag('M', 'D', 'I', 'C');
 
 struct MszipCodec {
     std::uint32_t tag; // "MDIC" in memory
@@ -629,15 +618,14 @@ bool ReadDynamicTables(Stream& s, MszipState& st, Table* literals, Table* distan
 }
 
 MszipCodec* CodecOf(void* handle) {
-    auto* codec = static_cast<MszipCodec*>(handle);
-    return codec && codec->tag == kMszipTag ? codec : nullptr;
+    return cabinet_detail::TaggedCodec<MszipCodec>(handle, kMszipTag);
 }
 
 } // namespace
 
 CodecResult MszipCreate(std::uint32_t* maxBlock, CabinetAllocate allocate, CabinetRelease release,
                         std::uint32_t* compressedSize, void** handle) {
-    if (*maxBlock == 0 || *maxBlock > CODEC_MAX_BLOCK) *maxBlock = CODEC_MAX_BLOCK;
+    cabinet_detail::ClampMaxBlock(maxBlock);
     *compressedSize = *maxBlock + MSZIP_PAYLOAD_SLACK;
     if (!handle) return CODEC_OK;
     *handle = nullptr;

@@ -1,8 +1,10 @@
 #include "quantum_decoder.h"
 
+#include "codec_support.h"
+
 namespace {
 
-constexpr std::uint32_t kQuantumTag = 'Q' | 'D' << 8 | 'I' << 16 | static_cast<std::uint32_t>('C') << 24;
+constexpr std::uint32_t kQuantumTag = cabinet_detail::CodecTag('Q', 'D', 'I', 'C');
 
 // ---------------------------------------------------------------------------------------------------
 // Slots
@@ -259,8 +261,8 @@ inline unsigned DecodeSymbol(Decoder& d, Model& m) {
 }
 
 QuantumCodec* Use(void* handle) {
-    auto* codec = static_cast<QuantumCodec*>(handle);
-    if (!codec || codec->tag != kQuantumTag) return nullptr;
+    QuantumCodec* codec = cabinet_detail::TaggedCodec<QuantumCodec>(handle, kQuantumTag);
+    if (!codec) return nullptr;
     gQuantum.current = codec;
     return codec;
 }
@@ -279,7 +281,7 @@ CodecResult QuantumCreate(std::uint32_t* maxBlock, const CodecParameter& paramet
                           CabinetRelease release, std::uint32_t* compressedSize, void** handle) {
     const std::uint32_t bits = parameter.first;
     if (bits < QUANTUM_MIN_WINDOW_BITS || bits > QUANTUM_MAX_WINDOW_BITS) return CODEC_BAD_PARAMETER;
-    if (*maxBlock == 0 || *maxBlock > CODEC_MAX_BLOCK) *maxBlock = CODEC_MAX_BLOCK;
+    cabinet_detail::ClampMaxBlock(maxBlock);
     *compressedSize = *maxBlock + QUANTUM_PAYLOAD_SLACK;
     if (!handle) return CODEC_OK;
     *handle = nullptr;

@@ -2,32 +2,23 @@
 
 #include <windows.h>
 
-namespace {
+#include "cabinet_layout.h"
 
-// Fixed header fields of a cabinet, and the fixed part of a file entry.
-constexpr std::uint32_t kFirstFileOffsetField = 16; // u32: offset of the first file entry
-constexpr std::uint32_t kFileCountField = 28;       // u16: number of file entries
-constexpr std::uint32_t kFixedHeaderSize = 36;
-constexpr std::uint32_t kFileEntryFixedSize = 16; // size u32, offset u32, folder u16, date, time, attributes
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-} // namespace
+using cabinet_detail::Le16;
+using cabinet_detail::Le32;
 
 bool SumListedFileSizes(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t* sum) {
     *sum = 0xFFFFFFFF;
-    if (size < 4 || bytes[0] != 'M' || bytes[1] != 'S' || bytes[2] != 'C' || bytes[3] != 'F') return true;
-    if (size < kFixedHeaderSize) return false;
-    std::uint32_t at = Le32(bytes + kFirstFileOffsetField);
-    unsigned files = bytes[kFileCountField] | (bytes[kFileCountField + 1] << 8);
+    if (size < 4 || !cabinet_detail::HasCabinetSignature(bytes)) return true;
+    if (size < CAB_HEADER_SIZE) return false;
+    std::uint32_t at = Le32(bytes + CAB_HEADER_FIRST_FILE);
+    unsigned files = Le16(bytes + CAB_HEADER_FILES);
     std::uint32_t total = 0;
     for (; files; --files) {
         // The fixed part and at least the name's terminating zero must lie inside the file.
-        if (at >= size || size - at <= kFileEntryFixedSize) return false;
-        total += Le32(bytes + at);
-        at += kFileEntryFixedSize;
+        if (at >= size || size - at <= CAB_FILE_ENTRY_SIZE) return false;
+        total += Le32(bytes + at + CAB_FILE_SIZE);
+        at += CAB_FILE_ENTRY_SIZE;
         while (at < size && bytes[at])
             ++at;
         if (at == size) return false; // the name runs to the end of the file

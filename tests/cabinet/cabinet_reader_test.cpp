@@ -32,7 +32,7 @@ Harness& H() {
 }
 const char* const kPath = "cab\\";
 
-CabFileSpec File(std::string name, Bytes data, std::uint16_t attributes = zvpack::CAB_ATTR_ARCHIVE) {
+CabFileSpec File(std::string name, Bytes data, std::uint16_t attributes = CAB_ATTRIBUTE_ARCHIVE) {
     CabFileSpec f;
     f.name = std::move(name);
     f.data = std::move(data);
@@ -63,8 +63,7 @@ Bytes& Cabinet() {
     return H().files[std::string(kPath) + "test.cab"];
 }
 void Patch16(Bytes& b, std::size_t at, unsigned v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    cabinet_detail::PutLe16(&b[at], v);
 }
 
 Folders TwoMszipFiles() {
@@ -96,14 +95,25 @@ class Reader : public ::testing::Test {
     }
 };
 
+// The checksum rule spelled out byte by byte: a byte of a complete group lands in its little-endian
+// place; the tail bytes are shifted in, the first one ending up most significant.
+std::uint32_t ChecksumByBytes(const std::uint8_t* p, std::uint32_t n, std::uint32_t seed) {
+    std::uint32_t sum = seed;
+    const std::uint32_t whole = n / 4 * 4;
+    for (std::uint32_t i = 0; i < whole; ++i)
+        sum ^= static_cast<std::uint32_t>(p[i]) << (8 * (i % 4));
+    for (std::uint32_t i = whole; i < n; ++i)
+        sum ^= static_cast<std::uint32_t>(p[i]) << (8 * (n - 1 - i));
+    return sum;
+}
+
 TEST(CabinetChecksum, TakesTheTailBigEndian) {
     EXPECT_EQ(CabinetChecksum("abc", 3, 0), 0x00616263u);
     EXPECT_EQ(CabinetChecksum("abcd", 4, 0), 0x64636261u);
     EXPECT_EQ(CabinetChecksum("abcde", 5, 0), 0x64636204u);
     const Bytes data = Noise(64, 3);
     for (std::uint32_t n = 0; n < 12; ++n)
-        EXPECT_EQ(CabinetChecksum(data.data(), n, 0x12345678u),
-                  zvpack::CabChecksum(data.data(), n, 0x12345678u))
+        EXPECT_EQ(CabinetChecksum(data.data(), n, 0x12345678u), ChecksumByBytes(data.data(), n, 0x12345678u))
             << n;
 }
 
@@ -272,7 +282,7 @@ TEST_F(Reader, PassesOverFilesItIsNotToExtract) {
         std::size_t copyNotes;
     } cases[] = {
         {"folder index equal to the folder count",
-         [](const zvpack::CabinetLayout& l) { Patch16(Cabinet(), l.fileEntries[0] + 8, 1); },
+         [](const zvpack::CabinetLayout& l) { Patch16(Cabinet(), l.fileEntries[0] + CAB_FILE_FOLDER, 1); },
          {"two.txt"},
          1},
         {"copy answer 0",
@@ -300,7 +310,7 @@ TEST_F(Reader, UncheckedBlockIsNotVerified) {
     CabWriterOptions options;
     options.checksums = false;
     const auto layout = Put(TwoStoredFiles(), options);
-    Cabinet()[layout.dataBlocks[0] + 8] ^= 0xFF;
+    Cabinet()[layout.dataBlocks[0] + CAB_DATA_HEADER_SIZE] ^= 0xFF;
     ASSERT_TRUE(CopyOnce("test.cab", kPath).ok);
     Bytes expected = TwoStoredFiles()[0].files[0].data;
     expected[0] ^= 0xFF;
@@ -365,7 +375,7 @@ std::vector<ErrorCase> ErrorCases() {
         {"version 1.4",
          [] {
              Put(TwoStoredFiles());
-             Cabinet()[24] = 4;
+             Cabinet()[CAB_HEADER_VERSION] = 4; // the minor version byte
          },
          CAB_ERR_VERSION, 0x0104},
         {"reserve sizes cut off",
@@ -383,13 +393,13 @@ std::vector<ErrorCase> ErrorCases() {
         {"name of 256 characters",
          [] {
              const auto layout = Put({Folder(CabCompression::Stored, {File(std::string(255, 'n'), {1})})});
-             Cabinet()[layout.fileEntries[0] + 16 + 255] = 'n';
+             Cabinet()[layout.fileEntries[0] + CAB_FILE_ENTRY_SIZE + 255] = 'n';
          },
          CAB_ERR_CORRUPT},
         {"name cut off by the end of the file",
          [] {
              const auto layout = Put(TwoStoredFiles());
-             Cabinet().resize(layout.fileEntries[1] + 16 + 3);
+             Cabinet().resize(layout.fileEntries[1] + CAB_FILE_ENTRY_SIZE + 3);
          },
          CAB_ERR_CORRUPT},
         {"file list past the end",
@@ -407,7 +417,7 @@ std::vector<ErrorCase> ErrorCases() {
         {"checksum mismatch",
          [] {
              const auto layout = Put(TwoStoredFiles());
-             Cabinet()[layout.dataBlocks[0] + 8] ^= 1;
+             Cabinet()[layout.dataBlocks[0] + CAB_DATA_HEADER_SIZE] ^= 1;
          },
          CAB_ERR_CORRUPT},
         {"payload larger than the compressed buffer",
@@ -421,7 +431,8 @@ std::vector<ErrorCase> ErrorCases() {
                          [](Bytes& cab, std::size_t block) { Patch16(cab, block + 6, 7999); }),
          CAB_ERR_DECODE},
         {"MSZIP block without CK",
-         PatchFirstBlock(TwoMszipFiles(), [](Bytes& cab, std::size_t block) { cab[block + 9] = 'X'; }),
+         PatchFirstBlock(TwoMszipFiles(),
+                         [](Bytes& cab, std::size_t block) { cab[block + CAB_DATA_HEADER_SIZE + 1] = 'X'; }),
          CAB_ERR_DECODE},
         {"MSZIP block shorter than its size field",
          PatchFirstBlock(TwoMszipFiles(),
@@ -533,7 +544,7 @@ TEST_F(Reader, IsCabinetReadsTheFixedHeader) {
         {"valid", [](Bytes&) {}, true, 0},
         {"short", [](Bytes& b) { b.resize(35); }, false, 0},
         {"wrong signature", [](Bytes& b) { b[3] = 'G'; }, false, 0},
-        {"version 1.4", [](Bytes& b) { b[24] = 4; }, false, CAB_ERR_VERSION},
+        {"version 1.4", [](Bytes& b) { b[CAB_HEADER_VERSION] = 4; }, false, CAB_ERR_VERSION},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -626,7 +637,7 @@ TEST_F(Reader, SpanningSetExtractsThroughTheNextCabinet) {
     // The split really happened: the first cabinet ends with a block whose uncompressed size is 0.
     const auto set = Write(folders, split);
     const auto& last = set.layouts[0].dataBlocks.back();
-    EXPECT_EQ(set.cabinets[0][last + 6] | set.cabinets[0][last + 7], 0);
+    EXPECT_EQ(cabinet_detail::Le16(&set.cabinets[0][last + CAB_DATA_UNCOMPRESSED_SIZE]), 0);
 }
 
 TEST_F(Reader, NextCabinetIsAskedForAgainAfterAFailedAttempt) {
@@ -635,7 +646,7 @@ TEST_F(Reader, NextCabinetIsAskedForAgainAfterAFailedAttempt) {
     const auto set = Write(SpanningFolders(), options);
     ASSERT_EQ(set.cabinets.size(), 2u);
     auto wrongSet = set;
-    wrongSet.cabinets[1][32] ^= 1;
+    wrongSet.cabinets[1][CAB_HEADER_SET_ID] ^= 1;
     struct Case {
         const char* name;
         const zvpack::CabinetSet* installed;
@@ -689,8 +700,7 @@ TEST_F(Reader, NextCabinetAfterIndex0xFFFEMustBe0xFFFF) {
         H().Reset();
         H().files[kPath + set.names[0]] = set.cabinets[0];
         auto second = set.cabinets[1];
-        second[34] = static_cast<std::uint8_t>(index);
-        second[35] = static_cast<std::uint8_t>(index >> 8);
+        cabinet_detail::PutLe16(&second[CAB_HEADER_INDEX], index);
         H().files[kPath + set.names[1]] = second;
         const auto result = CopyOnce(set.names[0].c_str(), kPath);
         EXPECT_EQ(result.ok, index == 0xFFFF);

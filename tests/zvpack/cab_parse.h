@@ -1,9 +1,13 @@
-// A small independent parser of cabinet headers for the zvpack tests: enough to check what the writer
-// laid out (folders, file entries and their folder indexes, data block headers) without the reader.
+// A small parser of cabinet headers for the zvpack tests and the benchmarks, apart from the reader:
+// enough to check what the writer laid out (folders, file entries and their folder indexes, data block
+// headers) and to find each block's payload. It reads the format through the names of cabinet_layout.h.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "cabinet_layout.h"
 
 namespace zvtest {
 
@@ -20,6 +24,7 @@ struct ParsedFile {
 struct ParsedBlock {
     std::uint32_t checksum = 0;
     std::uint16_t payload = 0, uncompressed = 0;
+    std::size_t payloadAt = 0; // where the payload starts in the cabinet
 };
 struct ParsedCabinet {
     bool ok = false;
@@ -37,17 +42,8 @@ inline ParsedCabinet ParseCabinet(const std::vector<std::uint8_t>& b) {
     ParsedCabinet c;
     std::size_t p = 0;
     auto need = [&](std::size_t n) { return p + n <= b.size(); };
-    auto u8 = [&]() { return b[p++]; };
-    auto u16 = [&]() {
-        std::uint16_t v = static_cast<std::uint16_t>(b[p] | b[p + 1] << 8);
-        p += 2;
-        return v;
-    };
-    auto u32 = [&]() {
-        std::uint32_t v = b[p] | b[p + 1] << 8 | b[p + 2] << 16 | static_cast<std::uint32_t>(b[p + 3]) << 24;
-        p += 4;
-        return v;
-    };
+    auto field16 = [&](std::size_t at) { return cabinet_detail::Le16(&b[p + at]); };
+    auto field32 = [&](std::size_t at) { return cabinet_detail::Le32(&b[p + at]); };
     auto text = [&](std::string& s) {
         s.clear();
         while (p < b.size() && b[p])
@@ -56,45 +52,44 @@ inline ParsedCabinet ParseCabinet(const std::vector<std::uint8_t>& b) {
         ++p;
         return true;
     };
-    if (!need(36) || b[0] != 'M' || b[1] != 'S' || b[2] != 'C' || b[3] != 'F') return c;
-    p = 8;
-    c.size = u32();
-    p = 16;
-    const std::uint32_t filesAt = u32();
-    p = 26;
-    const std::uint16_t nFolders = u16(), nFiles = u16();
-    c.flags = u16();
-    c.setId = u16();
-    c.index = u16();
-    if (c.flags & 4) {
-        if (!need(4)) return c;
-        c.headerReserve = u16();
-        c.folderReserve = u8();
-        c.dataReserve = u8();
-        p += c.headerReserve;
+    if (!need(CAB_HEADER_SIZE) || !cabinet_detail::HasCabinetSignature(b.data())) return c;
+    c.size = field32(CAB_HEADER_TOTAL_SIZE);
+    const std::uint32_t filesAt = field32(CAB_HEADER_FIRST_FILE);
+    const std::uint16_t nFolders = field16(CAB_HEADER_FOLDERS), nFiles = field16(CAB_HEADER_FILES);
+    c.flags = field16(CAB_HEADER_FLAGS);
+    c.setId = field16(CAB_HEADER_SET_ID);
+    c.index = field16(CAB_HEADER_INDEX);
+    p = CAB_HEADER_SIZE;
+    if (c.flags & CAB_FLAG_RESERVE) {
+        if (!need(CAB_RESERVE_SIZES_SIZE)) return c;
+        c.headerReserve = field16(CAB_RESERVE_HEADER);
+        c.folderReserve = b[p + CAB_RESERVE_FOLDER];
+        c.dataReserve = b[p + CAB_RESERVE_DATA];
+        p += CAB_RESERVE_SIZES_SIZE + c.headerReserve;
     }
     std::string disk;
-    if ((c.flags & 1) && !(text(c.prevName) && text(disk))) return c;
-    if ((c.flags & 2) && !(text(c.nextName) && text(disk))) return c;
+    if ((c.flags & CAB_FLAG_PREVIOUS) && !(text(c.prevName) && text(disk))) return c;
+    if ((c.flags & CAB_FLAG_NEXT) && !(text(c.nextName) && text(disk))) return c;
     for (int i = 0; i < nFolders; ++i) {
-        if (!need(8u + c.folderReserve)) return c;
+        if (!need(CAB_FOLDER_ENTRY_SIZE + c.folderReserve)) return c;
         ParsedFolder f;
-        f.firstBlock = u32();
-        f.blocks = u16();
-        f.type = u16();
-        p += c.folderReserve;
+        f.firstBlock = field32(CAB_FOLDER_FIRST_BLOCK);
+        f.blocks = field16(CAB_FOLDER_BLOCKS);
+        f.type = field16(CAB_FOLDER_TYPE);
+        p += CAB_FOLDER_ENTRY_SIZE + c.folderReserve;
         c.folders.push_back(f);
     }
     p = filesAt;
     for (int i = 0; i < nFiles; ++i) {
-        if (!need(16)) return c;
+        if (!need(CAB_FILE_ENTRY_SIZE)) return c;
         ParsedFile f;
-        f.size = u32();
-        f.offset = u32();
-        f.folder = u16();
-        f.date = u16();
-        f.time = u16();
-        f.attributes = u16();
+        f.size = field32(CAB_FILE_SIZE);
+        f.offset = field32(CAB_FILE_OFFSET);
+        f.folder = field16(CAB_FILE_FOLDER);
+        f.date = field16(CAB_FILE_DATE);
+        f.time = field16(CAB_FILE_TIME);
+        f.attributes = field16(CAB_FILE_ATTRIBUTES);
+        p += CAB_FILE_ENTRY_SIZE;
         if (!text(f.name)) return c;
         c.files.push_back(f);
     }
@@ -102,12 +97,13 @@ inline ParsedCabinet ParseCabinet(const std::vector<std::uint8_t>& b) {
         c.blocks.emplace_back();
         p = f.firstBlock;
         for (int i = 0; i < f.blocks; ++i) {
-            if (!need(8u + c.dataReserve)) return c;
+            if (!need(CAB_DATA_HEADER_SIZE + c.dataReserve)) return c;
             ParsedBlock k;
-            k.checksum = u32();
-            k.payload = u16();
-            k.uncompressed = u16();
-            p += c.dataReserve + k.payload;
+            k.checksum = field32(CAB_DATA_CHECKSUM);
+            k.payload = field16(CAB_DATA_PAYLOAD_SIZE);
+            k.uncompressed = field16(CAB_DATA_UNCOMPRESSED_SIZE);
+            k.payloadAt = p + CAB_DATA_HEADER_SIZE + c.dataReserve;
+            p = k.payloadAt + k.payload;
             if (p > b.size()) return c;
             c.blocks.back().push_back(k);
         }

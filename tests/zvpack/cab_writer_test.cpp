@@ -51,12 +51,12 @@ TEST(CabWriter, SetsContinueFilesFoldersAndBlocksAcrossCabinets) {
     // Cabinet 2 holds only the middle of big.bin.
     ASSERT_EQ(cabs[1].files.size(), 1u);
     EXPECT_EQ(cabs[1].files[0].name, "big.bin");
-    EXPECT_EQ(cabs[1].files[0].folder, CAB_FOLDER_CONTINUED_PREV_AND_NEXT);
+    EXPECT_EQ(cabs[1].files[0].folder, CAB_FOLDER_CONTINUED_BOTH);
     EXPECT_EQ(cabs[1].flags, 3);
     EXPECT_EQ(cabs[1].prevName, "disk1.cab");
     // Cabinet 3: big.bin ends the continued folder; b.bin starts a new folder of the same method.
     ASSERT_EQ(cabs[2].files.size(), 3u);
-    EXPECT_EQ(cabs[2].files[0].folder, CAB_FOLDER_CONTINUED_FROM_PREV);
+    EXPECT_EQ(cabs[2].files[0].folder, CAB_FOLDER_CONTINUED_FROM_PREVIOUS);
     EXPECT_EQ(cabs[2].files[1].name, "b.bin");
     EXPECT_EQ(cabs[2].files[1].folder, 1);
     EXPECT_EQ(cabs[2].files[1].offset, 0u);
@@ -123,36 +123,46 @@ TEST(CabWriter, RecomputedChecksumFollowsAPatch) {
     auto& cab = set.cabinets[0];
     const std::size_t block = set.layouts[0].dataBlocks[0];
     const std::uint32_t before = ParseCabinet(cab).blocks[0][0].checksum;
-    cab[block + 8] ^= 1;
+    cab[block + CAB_DATA_HEADER_SIZE] ^= 1;
     RecomputeDataBlockChecksum(cab, block, 0);
     const std::uint32_t after = ParseCabinet(cab).blocks[0][0].checksum;
     EXPECT_EQ(before ^ after, 1u); // the first payload byte is the low byte of the first group
 }
 
-TEST(CabWriter, ChecksumMatchesTheFormatAndTheReader) {
-    const std::string abcde = "abcde";
-    const auto* p = reinterpret_cast<const std::uint8_t*>(abcde.data());
-    EXPECT_EQ(CabChecksum(p, 3, 0), 0x00616263u);
-    EXPECT_EQ(CabChecksum(p, 4, 0), 0x64636261u);
-    EXPECT_EQ(CabChecksum(p, 5, 0), 0x64636204u);
-    for (std::size_t n = 0; n < 40; ++n) {
-        const auto data = RandomBytes(n, static_cast<std::uint32_t>(n));
-        EXPECT_EQ(CabChecksum(data.data(), n, 0x9E3779B9u),
-                  CabinetChecksum(data.data(), static_cast<std::uint32_t>(n), 0x9E3779B9u));
+// Each stored checksum is the reader's: over the payload, then over the header from its payload size on
+// through the data reserve. Payloads of every length modulo 4 and a reserve of odd size put the tail
+// rule and the reserve's coverage to work.
+TEST(CabWriter, ChecksumIsTheReadersOverPayloadThenHeader) {
+    CabWriterOptions o;
+    o.dataReserve = 3;
+    o.reserveFill = 0xC3;
+    for (std::size_t n = 1; n <= 8; ++n) {
+        CabinetSet set;
+        std::string error;
+        ASSERT_TRUE(WriteCabinetSet(
+            {Folder(Stored, {File("a", RandomBytes(n, static_cast<std::uint32_t>(n)))})}, o, set, error))
+            << error;
+        const auto& cab = set.cabinets[0];
+        const std::uint8_t* block = cab.data() + set.layouts[0].dataBlocks[0];
+        const std::uint32_t header = CAB_DATA_HEADER_SIZE + o.dataReserve;
+        const std::uint32_t payload = CabinetChecksum(block + header, static_cast<std::uint32_t>(n), 0);
+        EXPECT_EQ(ParseCabinet(cab).blocks[0][0].checksum,
+                  CabinetChecksum(block + CAB_DATA_PAYLOAD_SIZE, header - CAB_DATA_PAYLOAD_SIZE, payload))
+            << n;
     }
 }
 
 TEST(CabWriter, MszipBlocksReferToThePreviousBlock) {
     // The second block repeats the second half of the first: with the first block as history it
     // shrinks to almost nothing.
-    auto data = RandomBytes(CAB_BLOCK_SIZE, 1);
-    data.insert(data.end(), data.begin() + CAB_BLOCK_SIZE / 2, data.end());
+    auto data = RandomBytes(CAB_MAX_BLOCK_SIZE, 1);
+    data.insert(data.end(), data.begin() + CAB_MAX_BLOCK_SIZE / 2, data.end());
     CabinetSet set;
     std::string error;
     ASSERT_TRUE(WriteCabinetSet({Folder(Mszip, {File("twice.bin", data)})}, {}, set, error));
     const auto c = ParseCabinet(set.cabinets[0]);
     ASSERT_EQ(c.blocks[0].size(), 2u);
-    EXPECT_LE(c.blocks[0][0].payload, CAB_BLOCK_SIZE + 7); // never more than one stored deflate block
+    EXPECT_LE(c.blocks[0][0].payload, CAB_MAX_BLOCK_SIZE + 7); // never more than one stored deflate block
     EXPECT_LT(c.blocks[0][1].payload, 200);
 }
 

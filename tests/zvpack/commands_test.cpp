@@ -124,7 +124,7 @@ const std::vector<ErrorCase>& ErrorCases() {
         {"bad version",
          [](const TempDir& d) {
              auto cab = MakeCabinet(SmallFolders());
-             cab[24] = 4;
+             cab[CAB_HEADER_VERSION] = 4;
              zvtest::WriteFile(d / "v.cab", cab);
          },
          "extract {dir}/v.cab -d {dir}/out", 1, "zvpack: {dir}/v.cab: Bad cabinet version."},
@@ -133,7 +133,7 @@ const std::vector<ErrorCase>& ErrorCases() {
              CabinetSet set;
              std::string e;
              WriteCabinetSet(SmallFolders(), {}, set, e);
-             set.cabinets[0][set.layouts[0].dataBlocks[1] + 20] ^= 0x10;
+             set.cabinets[0][set.layouts[0].dataBlocks[1] + CAB_DATA_HEADER_SIZE + 12] ^= 0x10;
              zvtest::WriteFile(d / "c.cab", set.cabinets[0]);
          },
          "extract {dir}/c.cab -d {dir}/out", 1, "zvpack: {dir}/c.cab: Corrupt cabinet file!"},
@@ -151,7 +151,7 @@ const std::vector<ErrorCase>& ErrorCases() {
              CabinetSet set;
              std::string e;
              WriteCabinetSet(SmallFolders(), o, set, e);
-             set.cabinets[0][set.layouts[0].dataBlocks[0] + 9] = 'X'; // "CK" -> "CX"
+             set.cabinets[0][set.layouts[0].dataBlocks[0] + CAB_DATA_HEADER_SIZE + 1] = 'X'; // "CK" -> "CX"
              zvtest::WriteFile(d / "d.cab", set.cabinets[0]);
          },
          "extract {dir}/d.cab -d {dir}/out", 1, "zvpack: {dir}/d.cab: CRC failure."},
@@ -229,9 +229,9 @@ TEST(ZvpackCommands, ListShowsEntriesAsStored) {
     CabFileSpec a = File("a.txt", TextBytes(10, 1));
     a.date = DosDate(1999, 12, 31);
     a.time = DosTime(23, 59, 58);
-    a.attributes = CAB_ATTR_READONLY | CAB_ATTR_ARCHIVE;
+    a.attributes = CAB_ATTRIBUTE_READ_ONLY | CAB_ATTRIBUTE_ARCHIVE;
     CabFileSpec b = File("dir\\b.bin", {});
-    b.attributes = CAB_ATTR_HIDDEN | CAB_ATTR_SYSTEM | CAB_ATTR_EXECUTE;
+    b.attributes = CAB_ATTRIBUTE_HIDDEN | CAB_ATTRIBUTE_SYSTEM | CAB_ATTRIBUTE_RUN;
     TempDir dir;
     WriteCab(dir, "l.cab", {Folder(Mszip, {a, b})});
     const zvtest::RunResult r = Zvpack("list " + Quote(dir / "l.cab"));

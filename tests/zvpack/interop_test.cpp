@@ -118,7 +118,7 @@ TEST(GcabInterop, OurReaderExtractsWhatGcabMakes) {
         {"empty.txt", {}},
         {"noise.bin", zvtest::RandomBytes(100000, 2)},
         {"docs/long.txt", TextBytes(300000, 3)},
-        {"docs/deeper/exact.bin", zvtest::RandomBytes(CAB_BLOCK_SIZE, 4)},
+        {"docs/deeper/exact.bin", zvtest::RandomBytes(CAB_MAX_BLOCK_SIZE, 4)},
     };
     for (const char* flags : {"-c", "-c -z"}) {
         SCOPED_TRACE(flags);

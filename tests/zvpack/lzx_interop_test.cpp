@@ -128,7 +128,7 @@ FrameTypes ReadFrameTypes(const CabinetSet& set) {
     const Bytes& cab = set.cabinets[0];
     const CabinetLayout& layout = set.layouts[0];
     for (std::size_t i = 0; i < layout.dataBlocks.size(); ++i) {
-        const std::size_t at = layout.dataBlocks[i] + 8 + layout.dataReserve;
+        const std::size_t at = layout.dataBlocks[i] + CAB_DATA_HEADER_SIZE + layout.dataReserve;
         std::uint64_t bits = 0;
         for (std::size_t w = 0; w < 3; ++w)
             bits = bits << 16 | static_cast<std::uint64_t>(cab[at + 2 * w] | cab[at + 2 * w + 1] << 8);

@@ -19,7 +19,7 @@ using zvtest::TempDir;
 using zvtest::TextBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kMaxPayload = CAB_BLOCK_SIZE + 10240;
+constexpr std::size_t kMaxPayload = CAB_MAX_BLOCK_SIZE + 10240;
 
 Bytes Runs(std::size_t n) {
     Bytes v;
@@ -43,7 +43,7 @@ std::vector<Case> Cases() {
         {"noise", {File("noise.bin", RandomBytes(70000, 2))}},
         {"runs", {File("runs.bin", Runs(150000))}},
         {"empty and tiny", {File("empty.txt", {}), File("one.bin", {0x41}), File("two.bin", {0xFF, 0x00})}},
-        {"exactly one block", {File("block.txt", TextBytes(CAB_BLOCK_SIZE, 3))}},
+        {"exactly one block", {File("block.txt", TextBytes(CAB_MAX_BLOCK_SIZE, 3))}},
         {"many blocks, several files",
          {File("a.txt", TextBytes(40000, 4)), File("b.bin", RandomBytes(33000, 5)),
           File("c.bin", Runs(60000)), File("d.txt", TextBytes(100001, 6))}},
@@ -75,7 +75,7 @@ TEST(QuantumInterop, CabextractAndOurReaderGiveBackWhatTheEncoderWrote) {
                 zvtest::WriteFile(dir / set.names[i], set.cabinets[i]);
                 for (std::uint32_t at : set.layouts[i].dataBlocks) {
                     const auto& cab = set.cabinets[i];
-                    EXPECT_LE(static_cast<std::size_t>(cab[at + 4] | cab[at + 5] << 8), kMaxPayload);
+                    EXPECT_LE(cabinet_detail::Le16(&cab[at + CAB_DATA_PAYLOAD_SIZE]), kMaxPayload);
                 }
             }
             const std::string first = Quote(dir / set.names[0]);

@@ -63,8 +63,8 @@ std::vector<ListCase> ListCases() {
     const Bytes a = OneFile("a.txt", 10);
     const Bytes b = OneFile("b.txt", 2000, Mszip);
     // A header with the signature but another version, in front of the real cabinet.
-    Bytes falseHeader(a.begin(), a.begin() + 36);
-    falseHeader[24] = 0;
+    Bytes falseHeader(a.begin(), a.begin() + CAB_HEADER_SIZE);
+    falseHeader[CAB_HEADER_VERSION] = 0;
     // A cabinet whose one (stored) member is itself a cabinet.
     const Bytes inner = OneFile("inner.txt", 20);
     const Bytes outer = MakeCabinet({Folder(Stored, {File("inner.cab", inner)})});
@@ -121,7 +121,7 @@ TEST(ZvpackSearch, ExtractWritesTheMembersOfEveryCabinetFound) {
 TEST(ZvpackSearch, FaultsNameTheFileAndTheCabinetsOffset) {
     const Bytes a = OneFile("a.txt", 10);
     Bytes badVersion = a;
-    badVersion[24] = 4;
+    badVersion[CAB_HEADER_VERSION] = 4;
     Bytes cut = OneFile("b.txt", 5000);
     cut.resize(cut.size() - 100);
     struct Case {

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "cab_method.h"
 #include "commands.h"
 #include "host_files.h"
+#include "input_files.h"
+#include "messages.h"
 
 namespace zvpack {
 namespace {

@@ -19,83 +19,21 @@
 //   nothing fits, no file is cut      -> the folder ends; the following files start a new one in C+1
 #include "cab_writer.h"
 
-#include "folder_encoder.h"
-
-#include <zlib.h>
-
 #include <algorithm>
-#include <cstring>
 #include <limits>
+#include <memory>
+
+#include "cabinet_checksum.h"
+#include "folder_encoder.h"
 
 namespace zvpack {
 namespace {
 
-constexpr std::uint32_t kFixedHeaderSize = 36;
-constexpr std::uint32_t kFolderEntrySize = 8;
-constexpr std::uint32_t kFileEntrySize = 16;
-constexpr std::uint32_t kDataHeaderSize = 8;
-constexpr std::size_t kMaxName = 255;
-constexpr std::uint16_t kFlagPrev = 1, kFlagNext = 2, kFlagReserve = 4;
-// Files and folders per cabinet: folder indexes 0xFFFD and above mean "continued".
-constexpr std::size_t kMaxEntries = 0xFFFC;
+using cabinet_detail::PutLe16;
+using cabinet_detail::PutLe32;
 
-// ---------------------------------------------------------------------------------------------------
-// Block encoding
-
-class MszipEncoder {
-  public:
-    explicit MszipEncoder(int level) : level_(level) {}
-    ~MszipEncoder() {
-        if (ready_) deflateEnd(&z_);
-    }
-    MszipEncoder(const MszipEncoder&) = delete;
-    MszipEncoder& operator=(const MszipEncoder&) = delete;
-
-    // "CK" and one deflate stream of `n` bytes; `history` (32768 bytes or null) is the previous block.
-    bool Encode(const std::uint8_t* data, std::size_t n, const std::uint8_t* history,
-                std::vector<std::uint8_t>& out) {
-        if (!ready_) {
-            std::memset(&z_, 0, sizeof z_);
-            // memLevel 9 keeps zlib's symbol buffer at 32 Ki entries, so a block is rarely cut into
-            // several deflate blocks, each of which would add its own header.
-            if (deflateInit2(&z_, level_, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-            ready_ = true;
-        } else if (deflateReset(&z_) != Z_OK) {
-            return false;
-        }
-        if (history && deflateSetDictionary(&z_, history, CAB_BLOCK_SIZE) != Z_OK) return false;
-        out.assign(2 + deflateBound(&z_, static_cast<uLong>(n)) + 16, 0);
-        out[0] = 'C';
-        out[1] = 'K';
-        z_.next_in = const_cast<Bytef*>(data);
-        z_.avail_in = static_cast<uInt>(n);
-        z_.next_out = out.data() + 2;
-        z_.avail_out = static_cast<uInt>(out.size() - 2);
-        if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
-        out.resize(out.size() - z_.avail_out);
-        // Never larger than one stored deflate block: a reader's compressed buffer holds 32768 + 12.
-        if (out.size() > 2 + 5 + n) EncodeAsStoredBlock(data, n, out);
-        return true;
-    }
-
-  private:
-    // A final stored deflate block: header bits 1 (last) and 00 (stored) padded to a byte, LEN, NLEN.
-    static void EncodeAsStoredBlock(const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& out) {
-        const auto len = static_cast<std::uint16_t>(n);
-        out = {'C',
-               'K',
-               0x01,
-               static_cast<std::uint8_t>(len),
-               static_cast<std::uint8_t>(len >> 8),
-               static_cast<std::uint8_t>(~len),
-               static_cast<std::uint8_t>(~len >> 8)};
-        out.insert(out.end(), data, data + n);
-    }
-
-    int level_;
-    bool ready_ = false;
-    z_stream z_;
-};
+// Files and folders per cabinet: the folder indexes from here up are no folder numbers.
+constexpr std::size_t kMaxEntries = CAB_FIRST_SPECIAL_FOLDER;
 
 // ---------------------------------------------------------------------------------------------------
 // Layout records
@@ -144,13 +82,14 @@ std::string NameFor(const std::vector<std::string>& names, std::size_t index, co
 class Layout {
   public:
     Layout(const CabWriterOptions& o, std::string& error)
-        : o_(o), error_(error), encoder_(o.mszipLevel),
-          spanning_(o.maxCabinetSize != 0 || !o.splitPoints.empty()),
+        : o_(o), error_(error), spanning_(o.maxCabinetSize != 0 || !o.splitPoints.empty()),
           reserve_(o.reserveFlag || o.headerReserve || o.folderReserve || o.dataReserve),
-          folderEntry_(kFolderEntrySize + o.folderReserve), dataHeader_(kDataHeaderSize + o.dataReserve) {}
+          folderEntry_(CAB_FOLDER_ENTRY_SIZE + o.folderReserve),
+          dataHeader_(CAB_DATA_HEADER_SIZE + o.dataReserve) {}
 
     bool Run(const std::vector<CabFolderSpec>& folders) {
-        if (o_.blockSize == 0 || o_.blockSize > CAB_BLOCK_SIZE) return Fail("block size must be 1 to 32768");
+        if (o_.blockSize == 0 || o_.blockSize > CAB_MAX_BLOCK_SIZE)
+            return Fail("block size must be 1 to 32768");
         if (o_.mszipLevel < 1 || o_.mszipLevel > 9) return Fail("MSZIP level must be 1 to 9");
         OpenCabinet();
         for (const CabFolderSpec& f : folders)
@@ -170,8 +109,8 @@ class Layout {
     }
 
     std::uint64_t HeaderSize(std::size_t cab) const {
-        std::uint64_t n = kFixedHeaderSize;
-        if (reserve_) n += 4 + o_.headerReserve;
+        std::uint64_t n = CAB_HEADER_SIZE;
+        if (reserve_) n += CAB_RESERVE_SIZES_SIZE + o_.headerReserve;
         if (cab > 0)
             n += NameFor(o_.cabinetNames, cab - 1, "disk", ".cab").size() + 1 +
                  NameFor(o_.diskNames, cab - 1, "Disk ", "").size() + 1;
@@ -182,7 +121,7 @@ class Layout {
         return n;
     }
 
-    static std::uint64_t EntrySize(const FileRec& f) { return kFileEntrySize + f.spec->name.size() + 1; }
+    static std::uint64_t EntrySize(const FileRec& f) { return CAB_FILE_ENTRY_SIZE + f.spec->name.size() + 1; }
 
     void OpenCabinet() {
         CabAccount a;
@@ -219,24 +158,14 @@ class Layout {
         }
     }
 
-    bool Encode(CabCompression method, std::size_t firstFile, std::uint64_t from, std::uint64_t to,
-                const std::vector<std::uint8_t>* history, FolderEncoder* folderEncoder, bool last,
-                BlockRec& block) {
+    bool Encode(FolderEncoder& encoder, std::size_t firstFile, std::uint64_t from, std::uint64_t to,
+                bool last, BlockRec& block) {
         Gather(firstFile, from, to, scratch_);
         block.start = from;
         block.uncompressed = static_cast<std::uint32_t>(to - from);
-        if (method == CabCompression::Stored) {
-            block.payload = scratch_;
-        } else if (folderEncoder) {
-            std::string why;
-            if (!folderEncoder->EncodeBlock(scratch_.data(), scratch_.size(), last, block.payload, why))
-                return Fail(why);
-        } else {
-            const bool refer = history && history->size() == CAB_BLOCK_SIZE;
-            if (!encoder_.Encode(scratch_.data(), scratch_.size(), refer ? history->data() : nullptr,
-                                 block.payload))
-                return Fail("zlib could not compress a block");
-        }
+        std::string why;
+        if (!encoder.EncodeBlock(scratch_.data(), scratch_.size(), last, block.payload, why))
+            return Fail(why);
         block.splitAt = static_cast<std::uint32_t>(block.payload.size());
         return true;
     }
@@ -317,7 +246,7 @@ class Layout {
         const std::size_t first = files.size();
         std::uint64_t total = 0;
         for (const CabFileSpec& s : folder.files) {
-            if (s.name.empty() || s.name.size() > kMaxName || s.name.find('\0') != std::string::npos)
+            if (s.name.empty() || s.name.size() > CAB_MAX_NAME || s.name.find('\0') != std::string::npos)
                 return Fail("file name must be 1 to 255 bytes without NUL: " + s.name);
             if (s.data.size() > 0xFFFFFFFFu) return Fail("file larger than 4 GiB: " + s.name);
             FileRec f{&s};
@@ -328,37 +257,29 @@ class Layout {
         }
         const std::size_t last = files.size();
         const CabMethod method{folder.compression, folder.windowBits};
-        const std::uint16_t word =
-            folder.typeWord ? *folder.typeWord
-            : method.compression == CabCompression::Lzx || method.compression == CabCompression::Quantum
-                ? method.TypeWord()
-                : static_cast<std::uint16_t>(folder.compression);
-        // LZX and Quantum keep one encoder through each folder, across the cabinets it spans; a folder
-        // that a cabinet break starts anew (the decoder resets there) starts a new encoder.
-        std::unique_ptr<FolderEncoder> folderEncoder;
-        const bool stateful =
-            method.compression == CabCompression::Lzx || method.compression == CabCompression::Quantum;
+        const std::uint16_t word = folder.typeWord ? *folder.typeWord : method.TypeWord();
+        // One encoder runs through each folder, across the cabinets it spans; a folder that a cabinet
+        // break starts anew (the decoder resets there) starts a new encoder.
+        std::unique_ptr<FolderEncoder> encoder;
         auto makeEncoder = [&] {
-            folderEncoder = method.compression == CabCompression::Lzx ? MakeLzxEncoder(method.windowBits)
-                                                                      : MakeQuantumEncoder(method.windowBits);
-            return folderEncoder != nullptr ||
-                   Fail("this compression method or window size cannot be written");
+            encoder = MakeFolderEncoder(method, o_.mszipLevel);
+            return encoder != nullptr || Fail("this compression method or window size cannot be written");
         };
         // A block that a cabinet break makes us encode again needs the encoder as it was before the
-        // block: a new one that encodes the folder's blocks so far once more (the same bytes come out).
+        // block: a new one that encodes the blocks it remembers once more (the same bytes come out).
         auto rewindEncoder = [&](const SegmentRec& s) {
-            if (!stateful) return true;
             if (!makeEncoder()) return false;
+            const std::size_t remembered = std::min(encoder->BlocksRemembered(), s.blocks.size());
             std::vector<std::uint8_t> data, payload;
             std::string why;
-            for (const BlockRec& b : s.blocks) {
-                Gather(s.firstFile, b.start, b.start + b.uncompressed, data);
-                if (!folderEncoder->EncodeBlock(data.data(), data.size(), false, payload, why))
-                    return Fail(why);
+            for (auto b = s.blocks.end() - static_cast<std::ptrdiff_t>(remembered); b != s.blocks.end();
+                 ++b) {
+                Gather(s.firstFile, b->start, b->start + b->uncompressed, data);
+                if (!encoder->EncodeBlock(data.data(), data.size(), false, payload, why)) return Fail(why);
             }
             return true;
         };
-        if (stateful && !makeEncoder()) return false;
+        if (!makeEncoder()) return false;
 
         std::size_t next = first; // first file whose entry is not placed yet
         std::uint64_t segStart = 0;
@@ -374,10 +295,7 @@ class Layout {
                 // is the last, as the decoder starts a new folder after it.
                 const std::uint64_t blockEnd = std::min<std::uint64_t>(pos + o_.blockSize, segEnd);
                 BlockRec block;
-                if (!Encode(folder.compression, s.firstFile, pos, blockEnd,
-                            s.blocks.empty() ? nullptr : &history_, folderEncoder.get(), blockEnd == segEnd,
-                            block))
-                    return false;
+                if (!Encode(*encoder, s.firstFile, pos, blockEnd, blockEnd == segEnd, block)) return false;
                 const std::int64_t room = Room(dataHeader_ + EntriesSize(next, last, blockEnd));
                 if (room >= static_cast<std::int64_t>(block.payload.size()) || !spanning_) {
                     PlaceEntries(next, last, blockEnd, false, seg);
@@ -429,36 +347,26 @@ class Layout {
         a.payload += partSize;
         a.hasData = true;
         segments[seg].blocks.push_back(std::move(block));
-        history_.swap(scratch_);
         lastSeg_ = seg;
     }
 
     const CabWriterOptions& o_;
     std::string& error_;
-    MszipEncoder encoder_;
     bool spanning_;
     bool reserve_;
     std::uint32_t folderEntry_;
     std::uint32_t dataHeader_;
     std::vector<std::uint8_t> scratch_;
-    std::vector<std::uint8_t> history_;                  // bytes of the last block placed
     std::size_t lastSeg_ = static_cast<std::size_t>(-1); // folder of the last block placed
 };
 
 // ---------------------------------------------------------------------------------------------------
 // Emitting
 
-void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-void Set32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+// Appends `n` zero bytes for a record whose fields are then written in place; returns where it starts.
+std::size_t AddRecord(std::vector<std::uint8_t>& b, std::size_t n) {
+    b.resize(b.size() + n);
+    return b.size() - n;
 }
 void PutText(std::vector<std::uint8_t>& b, const std::string& s) {
     b.insert(b.end(), s.begin(), s.end());
@@ -505,78 +413,74 @@ bool Emit(const Layout& layout, const CabWriterOptions& o, CabinetSet& out, std:
         std::vector<std::uint8_t> b;
         CabinetLayout lay;
         lay.dataReserve = o.dataReserve;
-        b.insert(b.end(), {'M', 'S', 'C', 'F'});
-        Put32(b, 0);
-        Put32(b, 0); // total size, set below
-        Put32(b, 0);
-        Put32(b, 0); // first file entry, set below
-        Put32(b, 0);
-        b.push_back(3);
-        b.push_back(1);
-        Put16(b, static_cast<std::uint32_t>(segs.size()));
-        Put16(b, static_cast<std::uint32_t>(entries.size()));
         std::uint16_t flags = 0;
-        if (c > 0) flags |= kFlagPrev;
-        if (c + 1 < count) flags |= kFlagNext;
-        if (layout.reserve()) flags |= kFlagReserve;
-        Put16(b, flags);
-        Put16(b, o.setId);
-        Put16(b, static_cast<std::uint16_t>(o.firstIndex + c));
-        if (layout.reserve()) {
-            Put16(b, o.headerReserve);
-            b.push_back(o.folderReserve);
-            b.push_back(o.dataReserve);
+        if (c > 0) flags |= CAB_FLAG_PREVIOUS;
+        if (c + 1 < count) flags |= CAB_FLAG_NEXT;
+        if (layout.reserve()) flags |= CAB_FLAG_RESERVE;
+        AddRecord(b, CAB_HEADER_SIZE); // the total size and the first file entry are set below
+        std::copy_n("MSCF", 4, b.begin() + CAB_HEADER_SIGNATURE);
+        PutLe16(&b[CAB_HEADER_VERSION], CAB_VERSION);
+        PutLe16(&b[CAB_HEADER_FOLDERS], static_cast<std::uint32_t>(segs.size()));
+        PutLe16(&b[CAB_HEADER_FILES], static_cast<std::uint32_t>(entries.size()));
+        PutLe16(&b[CAB_HEADER_FLAGS], flags);
+        PutLe16(&b[CAB_HEADER_SET_ID], o.setId);
+        PutLe16(&b[CAB_HEADER_INDEX], static_cast<std::uint16_t>(o.firstIndex + c));
+        if (flags & CAB_FLAG_RESERVE) {
+            const std::size_t at = AddRecord(b, CAB_RESERVE_SIZES_SIZE);
+            PutLe16(&b[at + CAB_RESERVE_HEADER], o.headerReserve);
+            b[at + CAB_RESERVE_FOLDER] = o.folderReserve;
+            b[at + CAB_RESERVE_DATA] = o.dataReserve;
             b.insert(b.end(), o.headerReserve, o.reserveFill);
         }
-        if (flags & kFlagPrev) {
+        if (flags & CAB_FLAG_PREVIOUS) {
             PutText(b, NameFor(o.cabinetNames, c - 1, "disk", ".cab"));
             PutText(b, NameFor(o.diskNames, c - 1, "Disk ", ""));
         }
-        if (flags & kFlagNext) {
+        if (flags & CAB_FLAG_NEXT) {
             PutText(b, NameFor(o.cabinetNames, c + 1, "disk", ".cab"));
             PutText(b, NameFor(o.diskNames, c + 1, "Disk ", ""));
         }
         lay.firstFolderEntry = static_cast<std::uint32_t>(b.size());
         std::vector<std::size_t> folderAt;
         for (std::size_t i = 0; i < segs.size(); ++i) {
-            folderAt.push_back(b.size());
-            Put32(b, 0); // first data block, set below
-            Put16(b, static_cast<std::uint32_t>(parts[i].size()));
-            Put16(b, layout.segments[segs[i]].typeWord);
+            const std::size_t at = AddRecord(b, CAB_FOLDER_ENTRY_SIZE); // the first data block is set below
+            PutLe16(&b[at + CAB_FOLDER_BLOCKS], static_cast<std::uint32_t>(parts[i].size()));
+            PutLe16(&b[at + CAB_FOLDER_TYPE], layout.segments[segs[i]].typeWord);
             b.insert(b.end(), o.folderReserve, o.reserveFill);
+            folderAt.push_back(at);
         }
-        Set32(b, 16, static_cast<std::uint32_t>(b.size()));
+        PutLe32(&b[CAB_HEADER_FIRST_FILE], static_cast<std::uint32_t>(b.size()));
         for (const FileRec* f : entries) {
-            lay.fileEntries.push_back(static_cast<std::uint32_t>(b.size()));
             const std::size_t idx = std::find(segs.begin(), segs.end(), f->segment) - segs.begin();
             const std::uint64_t offset = f->start - layout.segments[f->segment].start;
             std::uint16_t folder = static_cast<std::uint16_t>(idx);
             if (f->firstCab < c && f->lastCab > c)
-                folder = CAB_FOLDER_CONTINUED_PREV_AND_NEXT;
+                folder = CAB_FOLDER_CONTINUED_BOTH;
             else if (f->firstCab < c)
-                folder = CAB_FOLDER_CONTINUED_FROM_PREV;
+                folder = CAB_FOLDER_CONTINUED_FROM_PREVIOUS;
             else if (f->lastCab > c)
                 folder = CAB_FOLDER_CONTINUED_TO_NEXT;
             if (offset > 0xFFFFFFFFu) {
                 error = "folder larger than 4 GiB";
                 return false;
             }
-            Put32(b, static_cast<std::uint32_t>(f->spec->data.size()));
-            Put32(b, static_cast<std::uint32_t>(offset));
-            Put16(b, folder);
-            Put16(b, f->spec->date);
-            Put16(b, f->spec->time);
-            Put16(b, f->spec->attributes);
+            const std::size_t at = AddRecord(b, CAB_FILE_ENTRY_SIZE);
+            lay.fileEntries.push_back(static_cast<std::uint32_t>(at));
+            PutLe32(&b[at + CAB_FILE_SIZE], static_cast<std::uint32_t>(f->spec->data.size()));
+            PutLe32(&b[at + CAB_FILE_OFFSET], static_cast<std::uint32_t>(offset));
+            PutLe16(&b[at + CAB_FILE_FOLDER], folder);
+            PutLe16(&b[at + CAB_FILE_DATE], f->spec->date);
+            PutLe16(&b[at + CAB_FILE_TIME], f->spec->time);
+            PutLe16(&b[at + CAB_FILE_ATTRIBUTES], f->spec->attributes);
             PutText(b, f->spec->name);
         }
         for (std::size_t i = 0; i < segs.size(); ++i) {
-            Set32(b, folderAt[i], static_cast<std::uint32_t>(b.size()));
+            PutLe32(&b[folderAt[i] + CAB_FOLDER_FIRST_BLOCK], static_cast<std::uint32_t>(b.size()));
             for (const BlockPart& p : parts[i]) {
-                const std::size_t at = b.size();
+                const std::size_t at = AddRecord(b, CAB_DATA_HEADER_SIZE);
                 lay.dataBlocks.push_back(static_cast<std::uint32_t>(at));
-                Put32(b, 0);
-                Put16(b, p.size);
-                Put16(b, p.uncompressed);
+                PutLe16(&b[at + CAB_DATA_PAYLOAD_SIZE], p.size);
+                PutLe16(&b[at + CAB_DATA_UNCOMPRESSED_SIZE], p.uncompressed);
                 b.insert(b.end(), o.dataReserve, o.reserveFill);
                 b.insert(b.end(), p.data, p.data + p.size);
                 if (o.checksums) RecomputeDataBlockChecksum(b, at, o.dataReserve);
@@ -586,7 +490,7 @@ bool Emit(const Layout& layout, const CabWriterOptions& o, CabinetSet& out, std:
             error = "cabinet larger than 4 GiB";
             return false;
         }
-        Set32(b, 8, static_cast<std::uint32_t>(b.size()));
+        PutLe32(&b[CAB_HEADER_TOTAL_SIZE], static_cast<std::uint32_t>(b.size()));
         if (o.maxCabinetSize && b.size() > o.maxCabinetSize) {
             error = "internal error: cabinet " + std::to_string(c + 1) + " exceeds the maximum size";
             return false;
@@ -599,34 +503,6 @@ bool Emit(const Layout& layout, const CabWriterOptions& o, CabinetSet& out, std:
 }
 
 } // namespace
-
-void ToDosDateTime(std::time_t t, std::uint16_t& date, std::uint16_t& time) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    const int year = tm.tm_year + 1900;
-    if (year < 1980) {
-        date = DosDate(1980, 1, 1);
-        time = 0;
-    } else if (year > 2107) {
-        date = DosDate(2107, 12, 31);
-        time = DosTime(23, 59, 58);
-    } else {
-        date = DosDate(year, tm.tm_mon + 1, tm.tm_mday);
-        time = DosTime(tm.tm_hour, tm.tm_min, tm.tm_sec);
-    }
-}
-
-std::time_t FromDosDateTime(std::uint16_t date, std::uint16_t time) {
-    std::tm tm{};
-    tm.tm_year = 80 + (date >> 9);
-    tm.tm_mon = ((date >> 5) & 15) - 1;
-    tm.tm_mday = date & 31;
-    tm.tm_hour = time >> 11;
-    tm.tm_min = (time >> 5) & 63;
-    tm.tm_sec = (time & 31) * 2;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
 
 bool WriteCabinetSet(const std::vector<CabFolderSpec>& folders, const CabWriterOptions& options,
                      CabinetSet& out, std::string& error) {
@@ -643,59 +519,22 @@ std::vector<std::uint8_t> MakeCabinet(const std::vector<CabFolderSpec>& folders,
     return std::move(set.cabinets.front());
 }
 
-std::uint32_t CabChecksum(const std::uint8_t* data, std::size_t size, std::uint32_t seed) {
-    std::uint32_t sum = seed;
-    std::size_t i = 0;
-    for (; i + 4 <= size; i += 4)
-        sum ^= static_cast<std::uint32_t>(data[i]) | static_cast<std::uint32_t>(data[i + 1]) << 8 |
-               static_cast<std::uint32_t>(data[i + 2]) << 16 | static_cast<std::uint32_t>(data[i + 3]) << 24;
-    std::uint32_t tail = 0;
-    for (; i < size; ++i)
-        tail = tail << 8 | data[i];
-    return sum ^ tail;
-}
-
 std::uint32_t DataBlockChecksum(const std::uint8_t* cabinet, std::size_t size, std::size_t blockOffset,
                                 std::uint8_t dataReserve) {
-    const std::size_t header = kDataHeaderSize + dataReserve;
+    const std::size_t header = CAB_DATA_HEADER_SIZE + dataReserve;
     if (blockOffset + header > size) return 0;
-    const std::size_t payload = cabinet[blockOffset + 4] | cabinet[blockOffset + 5] << 8;
-    const std::size_t n = std::min(payload, size - blockOffset - header);
-    const std::uint32_t s = CabChecksum(cabinet + blockOffset + header, n, 0);
-    return CabChecksum(cabinet + blockOffset + 4, header - 4, s);
+    const std::uint8_t* block = cabinet + blockOffset;
+    const std::size_t payload = cabinet_detail::Le16(block + CAB_DATA_PAYLOAD_SIZE);
+    const auto n = static_cast<std::uint32_t>(std::min(payload, size - blockOffset - header));
+    const std::uint32_t sum = CabinetChecksum(block + header, n, 0);
+    return CabinetChecksum(block + CAB_DATA_PAYLOAD_SIZE,
+                           static_cast<std::uint32_t>(header - CAB_DATA_PAYLOAD_SIZE), sum);
 }
 
 void RecomputeDataBlockChecksum(std::vector<std::uint8_t>& cabinet, std::size_t blockOffset,
                                 std::uint8_t dataReserve) {
-    Set32(cabinet, blockOffset, DataBlockChecksum(cabinet.data(), cabinet.size(), blockOffset, dataReserve));
-}
-
-bool ParseCabMethod(const std::string& text, CabMethod& method) {
-    const auto colon = text.find(':');
-    const std::string name = text.substr(0, colon);
-    unsigned low = 0, high = 0;
-    if (name == "none" || name == "mszip") {
-        if (colon != std::string::npos) return false;
-        method = {name == "none" ? CabCompression::Stored : CabCompression::Mszip, 0};
-        return true;
-    }
-    if (name == "lzx") {
-        method = {CabCompression::Lzx, 21};
-        low = 15;
-        high = 21;
-    } else if (name == "quantum") {
-        method = {CabCompression::Quantum, 21};
-        low = 10;
-        high = 21;
-    } else {
-        return false;
-    }
-    if (colon == std::string::npos) return true;
-    const std::string bits = text.substr(colon + 1);
-    if (bits.empty() || bits.size() > 2 || bits.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    method.windowBits = static_cast<unsigned>(std::stoul(bits));
-    return method.windowBits >= low && method.windowBits <= high;
+    PutLe32(&cabinet[blockOffset + CAB_DATA_CHECKSUM],
+            DataBlockChecksum(cabinet.data(), cabinet.size(), blockOffset, dataReserve));
 }
 
 } // namespace zvpack

@@ -8,67 +8,22 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cab_method.h"
+#include "cabinet_layout.h"
+#include "dos_time.h"
+
 namespace zvpack {
-
-// Compression of a folder's data blocks.
-enum class CabCompression : std::uint8_t {
-    Stored = 0,  // each block's payload is its bytes
-    Mszip = 1,   // each block's payload is "CK" and a deflate stream that may refer to the previous block
-    Quantum = 2, // adaptive arithmetic coding; models and window run through the folder
-    Lzx = 3,     // LZ77 with Huffman codes; window, trees and repeated offsets run through the folder
-};
-
-// A --compress argument: none, mszip, lzx[:15..21] (default 21) or quantum[:10..21] (default 21).
-struct CabMethod {
-    CabCompression compression = CabCompression::Mszip;
-    unsigned windowBits = 0; // LZX and Quantum only
-    // The folder's compression type word: method in bits 0-3, window bits in bits 8-12.
-    std::uint16_t TypeWord() const {
-        return static_cast<std::uint16_t>(static_cast<unsigned>(compression) | (windowBits << 8));
-    }
-};
-bool ParseCabMethod(const std::string& text, CabMethod& method);
-// The accepted spellings, for usage texts.
-constexpr const char* kCabMethodChoices = "none, mszip, lzx[:15..21] or quantum[:10..21]";
-
-// File attribute bits of a file entry.
-constexpr std::uint16_t CAB_ATTR_READONLY = 0x01;
-constexpr std::uint16_t CAB_ATTR_HIDDEN = 0x02;
-constexpr std::uint16_t CAB_ATTR_SYSTEM = 0x04;
-constexpr std::uint16_t CAB_ATTR_ARCHIVE = 0x20;
-constexpr std::uint16_t CAB_ATTR_EXECUTE = 0x40;
-
-// Folder index values of file entries that continue across cabinets.
-constexpr std::uint16_t CAB_FOLDER_CONTINUED_FROM_PREV = 0xFFFD;
-constexpr std::uint16_t CAB_FOLDER_CONTINUED_TO_NEXT = 0xFFFE;
-constexpr std::uint16_t CAB_FOLDER_CONTINUED_PREV_AND_NEXT = 0xFFFF;
-
-// Largest uncompressed size of one data block; every block of a folder but its last holds this many.
-constexpr std::uint32_t CAB_BLOCK_SIZE = 32768;
-
-// MS-DOS date and time words.
-constexpr std::uint16_t DosDate(int year, int month, int day) {
-    return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-}
-constexpr std::uint16_t DosTime(int hour, int minute, int second) {
-    return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
-}
-// Host time <-> DOS date and time, both in the host's local time. Times before 1980 become
-// 1980-01-01 00:00:00, times after 2107 become 2107-12-31 23:59:58; odd seconds round down.
-void ToDosDateTime(std::time_t t, std::uint16_t& date, std::uint16_t& time);
-std::time_t FromDosDateTime(std::uint16_t date, std::uint16_t time);
 
 struct CabFileSpec {
     std::string name; // stored as given: 8-bit text, folder parts separated by '\', at most 255 bytes
     std::vector<std::uint8_t> data;
     std::uint16_t date = DosDate(2024, 1, 1);
     std::uint16_t time = DosTime(12, 0, 0);
-    std::uint16_t attributes = CAB_ATTR_ARCHIVE;
+    std::uint16_t attributes = CAB_ATTRIBUTE_ARCHIVE;
 };
 
 struct CabFolderSpec {
@@ -94,8 +49,8 @@ struct CabWriterOptions {
 
     bool checksums = true; // data-block checksums; false writes 0 (none)
 
-    int mszipLevel = 6;                       // zlib level 1-9 for MSZIP folders
-    std::uint32_t blockSize = CAB_BLOCK_SIZE; // 1..32768; MSZIP blocks refer back only after full blocks
+    int mszipLevel = 6;                           // zlib level 1-9 for MSZIP folders
+    std::uint32_t blockSize = CAB_MAX_BLOCK_SIZE; // 1..32768; MSZIP blocks refer back only after full blocks
 
     // Spanning sets. A new cabinet is begun when the next part would make the current one larger than
     // `maxCabinetSize` (0: no limit), or when the data-block payload bytes written so far in the set
@@ -136,12 +91,8 @@ bool WriteCabinetSet(const std::vector<CabFolderSpec>& folders, const CabWriterO
 std::vector<std::uint8_t> MakeCabinet(const std::vector<CabFolderSpec>& folders,
                                       const CabWriterOptions& options = {});
 
-// The format's checksum: the seed XORed with each 4-byte group (little-endian), then with the 1-3
-// tail bytes taken with the first one most significant.
-std::uint32_t CabChecksum(const std::uint8_t* data, std::size_t size, std::uint32_t seed);
-
-// Checksum of a data block whose header begins at `blockOffset`: over the payload, then over the
-// header from its fifth byte through the data reserve.
+// Checksum of a data block whose header begins at `blockOffset` (CabinetChecksum over the payload, then
+// over the header from its payload size field through the data reserve).
 std::uint32_t DataBlockChecksum(const std::uint8_t* cabinet, std::size_t size, std::size_t blockOffset,
                                 std::uint8_t dataReserve);
 // Writes the block's checksum field with DataBlockChecksum (after a test patched the block).

@@ -9,21 +9,16 @@
 #include <cstring>
 #include <vector>
 
-#include "host_files.h"
+#include "messages.h"
 
 namespace zvpack {
 namespace {
 
-constexpr std::size_t kFixedHeader = 36;
-constexpr std::size_t kChunk = 1 << 20;
-constexpr std::uint16_t kKnownFlags = 0x0007; // previous, next, reserve
+using cabinet_detail::Le16;
+using cabinet_detail::Le32;
 
-std::uint32_t Le32(const std::uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+constexpr std::size_t kFixedHeader = CAB_HEADER_SIZE;
+constexpr std::size_t kChunk = 1 << 20;
 
 // Reads up to `count` bytes at `at`; the number read, or -1 on a read fault.
 long long ReadAt(int fd, std::uint64_t at, std::uint8_t* buffer, std::size_t count) {
@@ -41,16 +36,19 @@ long long ReadAt(int fd, std::uint64_t at, std::uint8_t* buffer, std::size_t cou
 } // namespace
 
 bool LooksLikeCabinetHeader(const std::uint8_t* h, std::uint64_t offset, std::uint64_t fileSize) {
-    if (std::memcmp(h, "MSCF", 4) != 0 || h[24] != 3 || h[25] != 1) return false;
-    const std::uint32_t size = Le32(h + 8);
-    const std::uint32_t firstFile = Le32(h + 16);
-    const std::uint16_t folders = Le16(h + 26);
-    const std::uint16_t files = Le16(h + 28);
-    const std::uint16_t flags = Le16(h + 30);
-    if ((flags & ~kKnownFlags) != 0 || folders == 0 || files == 0) return false;
-    // Header (and the reserve sizes), folder entries of 8 bytes at least, file entries of 16 at least.
-    const std::uint64_t foldersEnd = kFixedHeader + ((flags & 4) ? 4u : 0u) + 8ull * folders;
-    if (firstFile < foldersEnd || firstFile + 16ull * files > size) return false;
+    if (!cabinet_detail::HasCabinetSignature(h) || Le16(h + CAB_HEADER_VERSION) != CAB_VERSION) return false;
+    const std::uint32_t size = Le32(h + CAB_HEADER_TOTAL_SIZE);
+    const std::uint32_t firstFile = Le32(h + CAB_HEADER_FIRST_FILE);
+    const std::uint16_t folders = Le16(h + CAB_HEADER_FOLDERS);
+    const std::uint16_t files = Le16(h + CAB_HEADER_FILES);
+    const std::uint16_t flags = Le16(h + CAB_HEADER_FLAGS);
+    if ((flags & ~CAB_KNOWN_FLAGS) != 0 || folders == 0 || files == 0) return false;
+    // Header (and the reserve sizes), folder entries without reserve at least, file entries without a name
+    // at least.
+    const std::uint64_t foldersEnd = CAB_HEADER_SIZE +
+                                     ((flags & CAB_FLAG_RESERVE) ? CAB_RESERVE_SIZES_SIZE : 0u) +
+                                     std::uint64_t{CAB_FOLDER_ENTRY_SIZE} * folders;
+    if (firstFile < foldersEnd || firstFile + std::uint64_t{CAB_FILE_ENTRY_SIZE} * files > size) return false;
     return offset + firstFile < fileSize;
 }
 
@@ -82,7 +80,7 @@ bool FindCabinet(const std::string& path, std::uint64_t from, FoundCabinet& foun
             if (!p || end - p < static_cast<std::ptrdiff_t>(kFixedHeader)) break;
             if (p - begin >= static_cast<std::ptrdiff_t>(kChunk)) break; // the next chunk's
             if (LooksLikeCabinetHeader(p, at + static_cast<std::uint64_t>(p - begin), fileSize)) {
-                found = {at + static_cast<std::uint64_t>(p - begin), Le32(p + 8)};
+                found = {at + static_cast<std::uint64_t>(p - begin), Le32(p + CAB_HEADER_TOTAL_SIZE)};
                 hit = true;
                 break;
             }

@@ -28,8 +28,10 @@
 
 #include "cabinet_search.h"
 #include "commands.h"
+#include "dos_time.h"
 #include "header_layout.h"
-#include "host_files.h"
+#include "host_cabinet_reader.h"
+#include "messages.h"
 #include "package_file.h"
 #include "stored_name.h"
 
@@ -160,7 +162,7 @@ std::int32_t CloseOutput(Extraction& x, const CabinetNotification& n) {
     const timespec times[2] = {{0, UTIME_NOW}, {FromDosDateTime(n.date, n.time), 0}};
     if (futimens(n.fileHandle, times) != 0) ok = false;
     struct stat st;
-    if (ok && (n.attributes & CAB_ATTR_READONLY) &&
+    if (ok && (n.attributes & CAB_ATTRIBUTE_READ_ONLY) &&
         (fstat(n.fileHandle, &st) != 0 || fchmod(n.fileHandle, st.st_mode & 07555) != 0))
         ok = false;
     if (!ok) {

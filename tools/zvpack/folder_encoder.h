@@ -1,12 +1,15 @@
-// Encoders whose state runs through a whole folder (LZX, Quantum): the cabinet writer hands them the
-// folder's data blocks in order, every block but the last exactly 32768 bytes, and stores each
-// payload as one data block. History and models carry over from block to block, as the decoder's do.
+// Encoders of a folder's data blocks: the cabinet writer hands one of them the folder's blocks in order,
+// every block but the last of the writer's block size (32768 bytes unless a test asks for less), and
+// stores each payload as one data block. What an encoder keeps from block to block (LZX and Quantum:
+// history and models through the whole folder; MSZIP: the previous block) is what the decoder keeps.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "cab_method.h"
 
 namespace zvpack {
 
@@ -17,11 +20,19 @@ class FolderEncoder {
     // with `error` saying why.
     virtual bool EncodeBlock(const std::uint8_t* data, std::size_t size, bool last,
                              std::vector<std::uint8_t>& payload, std::string& error) = 0;
+    // How many of the folder's latest blocks a new encoder must be given again to stand where this one
+    // stands: the writer rewinds an encoder that way when a cabinet break makes it encode a block again.
+    virtual std::size_t BlocksRemembered() const { return SIZE_MAX; }
 };
 
 // LZX with a window of 2^windowBits bytes (15..21); in lzx_encoder.cpp.
 std::unique_ptr<FolderEncoder> MakeLzxEncoder(unsigned windowBits);
 // Quantum with a window of 2^windowBits bytes (10..21); in quantum_encoder.cpp.
 std::unique_ptr<FolderEncoder> MakeQuantumEncoder(unsigned windowBits);
+// MSZIP at zlib level 1..9; in mszip_encoder.cpp.
+std::unique_ptr<FolderEncoder> MakeMszipEncoder(int level);
+// The encoder of a method: stored blocks, MSZIP at `mszipLevel`, or LZX or Quantum with the method's
+// window. Null when the window size is outside the method's range.
+std::unique_ptr<FolderEncoder> MakeFolderEncoder(const CabMethod& method, int mszipLevel);
 
 } // namespace zvpack

@@ -10,7 +10,8 @@
 
 #include "cabinet_search.h"
 #include "commands.h"
-#include "host_files.h"
+#include "host_cabinet_reader.h"
+#include "messages.h"
 #include "package_file.h"
 
 namespace zvpack {

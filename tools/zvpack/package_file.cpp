@@ -12,6 +12,7 @@
 
 #include "crc32.h"
 #include "host_files.h"
+#include "messages.h"
 #include "password_digest.h"
 
 namespace zvpack {

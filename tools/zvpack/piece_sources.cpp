@@ -1,7 +1,10 @@
 // Turning zvpack's inputs into the pieces of a package.
 #include "piece_sources.h"
 
+#include "cab_method.h"
 #include "host_files.h"
+#include "input_files.h"
+#include "messages.h"
 
 namespace zvpack {
 

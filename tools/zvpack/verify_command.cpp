@@ -12,7 +12,8 @@
 
 #include "commands.h"
 #include "header_layout.h"
-#include "host_files.h"
+#include "host_cabinet_reader.h"
+#include "messages.h"
 #include "package_file.h"
 #include "szdd_codec.h"
 
