@@ -8,7 +8,7 @@ CTEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 STUB       := $(abspath $(WIN32_DIR)/src/zvsfx.exe)
 UIDRIVER   := $(abspath $(WIN32_DIR)/tests/uidriver/uidriver.exe)
 
-.PHONY: all deps win32 host test demo fuzz bench install format clean
+.PHONY: all deps win32 host test demo damage winver fuzz bench install format clean
 
 all: win32 host
 
@@ -32,6 +32,20 @@ test: host
 
 demo: host
 	BUILD=$(BUILD) scripts/demo.sh
+
+# The whole damage matrix (tests/damage): every damaged package in DAMAGE_JOBS Wine prefixes side by side.
+DAMAGE_JOBS ?= 6
+damage: host
+	tests/damage/damage-matrix.sh --mode full --jobs $(DAMAGE_JOBS) --stub $(STUB) --uidriver $(UIDRIVER) \
+	    --zvpack $(HOST_DIR)/tools/zvpack/zvpack --template $(abspath $(HOST_DIR))/wine-template \
+	    --work $(HOST_DIR)/damage
+
+# The silent end-to-end rows (ctest label silent) with Wine reporting each of WINE_VERSIONS.
+WINE_VERSIONS ?= win98 winxp win10
+winver: host
+	@for v in $(WINE_VERSIONS); do echo "== $$v"; \
+	    (cd $(HOST_DIR) && ZV_WINE_VERSION=$$v ctest -j $(CTEST_JOBS) -L silent --output-on-failure --timeout 900) \
+	        || exit 1; done
 
 # Long fuzzing: FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 600

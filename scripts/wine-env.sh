@@ -10,7 +10,8 @@
 #
 # wine_session installs an EXIT trap that stops the wineserver (killing whatever is left in the
 # prefix), stops Xvfb and removes the prefix; scripts must not replace it (use wine_on_exit).
-# ZV_KEEP_PREFIX=1 keeps the prefix for a look afterwards.
+# ZV_KEEP_PREFIX=1 keeps the prefix for a look afterwards. ZV_WINE_VERSION=win98|winxp|win10|... makes
+# every prefix report that Windows version (make winver runs the silent tables so).
 #
 # The e2e case runners also take their common options here (e2e_case_options, e2e_require).
 
@@ -129,6 +130,26 @@ wine_prefix() {
   fi
   wineserver -p </dev/null >/dev/null 2>&1 || return 1
   timeout 60 wine wineboot </dev/null >/dev/null 2>&1
+  wine_report_version "${ZV_WINE_VERSION:-}"
+}
+
+# wine_temp_folder: the Linux path of the prefix's temporary folder (%TEMP%), made if missing.
+wine_temp_folder() {
+  local win_temp dir
+  win_temp=$(wine cmd /c echo %TEMP% </dev/null 2>/dev/null | tr -d '\r')
+  dir=$WINEPREFIX/dosdevices/c:/${win_temp#C:\\}
+  dir=${dir//\\//}
+  mkdir -p "$dir" && (cd "$dir" && pwd -P)
+}
+
+# wine_report_version VERSION: the Windows version the prefix reports to programs (Wine's names, e.g.
+# win98, winxp, win10); nothing for an empty VERSION (Wine's default).
+wine_report_version() {
+  [ -n "$1" ] || return 0
+  timeout 60 wine reg add 'HKCU\Software\Wine' /v Version /d "$1" /f </dev/null >/dev/null 2>&1 || {
+    echo "wine-env: cannot set the Windows version $1" >&2
+    return 1
+  }
 }
 
 # Removes a prefix made by wine_prefix, mounted or copied.

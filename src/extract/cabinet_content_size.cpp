@@ -35,12 +35,24 @@ std::uint32_t CabinetContentSize(const char* path, std::int32_t* status) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return result;
     const DWORD size = GetFileSize(file, nullptr);
+    // Only the header and the file list are mapped: a whole piece of a gigabyte may find no room in
+    // the process's address space. The list ends at the latest where every entry has a longest name.
+    std::uint8_t header[CAB_HEADER_SIZE];
+    DWORD got = 0;
+    DWORD span = size;
+    if (size != INVALID_FILE_SIZE && ReadFile(file, header, CAB_HEADER_SIZE, &got, nullptr) &&
+        got == CAB_HEADER_SIZE && cabinet_detail::HasCabinetSignature(header)) {
+        const std::uint64_t listEnd = static_cast<std::uint64_t>(Le32(header + CAB_HEADER_FIRST_FILE)) +
+                                      static_cast<std::uint64_t>(Le16(header + CAB_HEADER_FILES)) *
+                                          (CAB_FILE_ENTRY_SIZE + CAB_MAX_NAME + 1);
+        if (listEnd < span) span = static_cast<DWORD>(listEnd);
+    }
     const HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (mapping) {
-        const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+        const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, span);
         if (view) {
             if (size != INVALID_FILE_SIZE &&
-                SumListedFileSizes(static_cast<const std::uint8_t*>(view), size, &result))
+                SumListedFileSizes(static_cast<const std::uint8_t*>(view), span, &result))
                 *status = CONTENT_SIZE_READ;
             UnmapViewOfFile(view);
         }

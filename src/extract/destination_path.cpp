@@ -5,12 +5,9 @@
 #include "header_layout.h"
 #include "path_routines.h"
 #include "run_state.h"
+#include "stored_name.h"
 
 namespace {
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 bool KeepsFolders() {
     return gPackageHeader.KeepFoldersText && (gPackageHeader.OptionFlags & zv::OPTION_KEEP_FOLDERS);
@@ -18,17 +15,9 @@ bool KeepsFolders() {
 
 } // namespace
 
-bool StoredNameStaysInside(const char* storedName) {
-    if (IsSeparator(storedName[0])) return false;
-    const char* part = storedName; // start of the current part
-    for (const char* p = storedName;; p = CharNextA(p)) {
-        if (*p == ':') return false;
-        if (*p == 0 || IsSeparator(*p)) {
-            if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
-            if (*p == 0) return true;
-            part = p + 1;
-        }
-    }
+bool StoredNameIsSafe(const char* storedName) {
+    return zv::JudgeStoredName(storedName, [](const char* p) -> const char* { return CharNextA(p); }) ==
+           zv::STORED_NAME_SAFE;
 }
 
 void CollapseRepeats(char* text, char c) {

@@ -2,9 +2,10 @@
 // folders, and the test that keeps stored names inside that folder.
 #pragma once
 
-// True when `storedName` stays inside the folder it is extracted to: no ".." part, no drive or
-// stream colon, no leading separator. Both separators count, as they do for the system.
-bool StoredNameStaysInside(const char* storedName);
+// True when `storedName` can be written as it stands inside the folder it is extracted to: no ".."
+// part, no drive or stream colon, no leading separator, no control or reserved character, no device
+// name, no part ending in a dot or a blank (zv::JudgeStoredName, stepping by the system's characters).
+bool StoredNameIsSafe(const char* storedName);
 
 // Builds the output path for `storedName` under `folder` into `output` (260 bytes) and returns it;
 // null when the path would not fit in 259 characters. With the package's keep-folders setting the

@@ -146,8 +146,11 @@ std::int32_t ExtractPieces(HWND window) {
                                           ReaderSeek, kProcessorKind, &error);
     if (!reader) return zv::RUN_NO_READER;
     std::int32_t status = zv::RUN_GAVE_UP;
-    bool room;
-    {
+    bool room = false;
+    // A drive that is not there is no lack of space: asking to free some would never end.
+    if (RootIsMissing(run.SpaceCheckRoot)) {
+        status = zv::RUN_NO_SUCH_DRIVE;
+    } else {
         const TimedStage timed(STAGE_CONTENT_SIZE);
         room = !run.SpaceCheckRoot[0] || CheckRequiredSpace(run.SpaceCheckRoot, window);
     }

@@ -53,7 +53,7 @@ std::int32_t Stop(std::int32_t status) {
 
 // The output path of the note's file, or a refusal status in NotificationError.
 char* OutputPathOrStop(char* output, const char* storedName) {
-    if (!StoredNameStaysInside(storedName)) {
+    if (!StoredNameIsSafe(storedName)) {
         Stop(zv::RUN_CORRUPT_CABINET);
         return nullptr;
     }
@@ -126,7 +126,9 @@ std::int32_t OnCopyFile(CabinetNotification* note) {
         SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
     gOutputIsNew = attributes == INVALID_FILE_ATTRIBUTES;
     gOutputHandle = FileOpen(path, FILE_OPEN_NEW_FILE, FILE_PERMISSION_READ_WRITE);
-    return gOutputHandle;
+    // A file the system will not create (FileOpen has shown why) ends the run with its own status
+    // rather than as a cancelled decompression.
+    return gOutputHandle == -1 ? Stop(zv::RUN_CANNOT_WRITE_FILE) : gOutputHandle;
 }
 
 std::int32_t OnCloseFile(CabinetNotification* note) {

@@ -63,6 +63,12 @@ void SpaceCheckRoot(const char* path, char* root) {
     }
 }
 
+bool RootIsMissing(const char* root) {
+    const bool drive = root[0] && root[1] == ':';
+    const bool share = IsSeparator(root[0]) && IsSeparator(root[1]);
+    return (drive || share) && GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR;
+}
+
 bool QueryDiskSpace(const char* root, ULARGE_INTEGER* freeForCaller, ULARGE_INTEGER* total,
                     ULARGE_INTEGER* totalFree) {
     const auto diskFreeSpaceEx =

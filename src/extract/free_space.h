@@ -11,6 +11,10 @@
 // (at most 259 characters) when it has none.
 void SpaceCheckRoot(const char* path, char* root);
 
+// True when `root` names a drive ("X:\") or share ("\\server\share\") that is not there: no space
+// can ever be found on it. A root of a relative path is never missing.
+bool RootIsMissing(const char* root);
+
 // Free bytes for the caller, total bytes and total free bytes of the drive of `root`; false when the
 // values could not be obtained.
 bool QueryDiskSpace(const char* root, ULARGE_INTEGER* freeForCaller, ULARGE_INTEGER* total,

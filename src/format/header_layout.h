@@ -8,6 +8,10 @@
 //   "SCG"  N (u8)  N x piece size (u32)  marker (u8)  [N x piece CRC-32 (u32) when marker == 18]  records...
 // A record is a tag byte; tags with the high bit set carry one value byte, the others a u16 length
 // (low byte first) and that many payload bytes. Unknown tags are passed over by the same rule.
+//
+// The builder ends the records with an integrity record (TAG_HEADER_CRC): the CRC-32 of every decoded
+// byte in front of it. Readers that do not know the tag pass over it; the stub and zvpack check it
+// before any record is used. A block without it (an older package) is read as before.
 #pragma once
 #include <cstdint>
 
@@ -46,7 +50,14 @@ enum HeaderTag : std::uint8_t {
     TAG_ENTRY_POINT_MASK = 152, // byte: extension entry points to resolve
     TAG_ASK_DESTINATION = 153,  // byte: show the destination page (only after a destination)
     TAG_USE_TEMP_FOLDER = 154,  // byte: extract into the staging folder (only after a destination)
+    // payload: u32 CRC-32 of the decoded block in front of this record; always the last record. No
+    // single-bit change turns 127 into another tag in use, nor another tag in use into 127.
+    TAG_HEADER_CRC = 127,
 };
+
+// The integrity record: tag, u16 length 4, u32 CRC-32.
+inline constexpr std::uint32_t kHeaderCrcPayloadSize = 4;
+inline constexpr std::uint32_t kHeaderCrcRecordSize = 3 + kHeaderCrcPayloadSize;
 
 inline constexpr bool TagHasValueByte(std::uint8_t tag) {
     return (tag & 0x80) != 0;

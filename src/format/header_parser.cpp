@@ -112,6 +112,29 @@ void ApplyByteRecord(std::uint8_t tag, std::uint8_t value, PackageHeader& h, con
     }
 }
 
+// Walks the records behind the piece tables by their framing alone, using none of them; true when one
+// carries the integrity tag (also one whose length runs past the end of the block).
+bool WalkMeetsIntegrityTag(const std::uint8_t* block, std::uint32_t length) {
+    const std::uint32_t count = block[3];
+    std::uint32_t pos = 4 + 4 * count;
+    if (pos >= length) return false;
+    if (block[pos++] == kCrcTableMarker) pos += 4 * count;
+    while (pos < length) {
+        const std::uint8_t tag = block[pos++];
+        if (tag == TAG_HEADER_CRC) return true;
+        if (TagHasValueByte(tag)) {
+            ++pos;
+            continue;
+        }
+        if (length - pos < 2) return false;
+        const std::uint32_t size = block[pos] | (block[pos + 1] << 8);
+        pos += 2;
+        if (length - pos < size) return false;
+        pos += size;
+    }
+    return false;
+}
+
 std::uint32_t* ReadU32Table(const std::uint8_t* p, std::uint32_t count, const HeaderEnvironment& env) {
     auto* table = static_cast<std::uint32_t*>(env.Allocate(count * 4));
     if (table)
@@ -122,9 +145,36 @@ std::uint32_t* ReadU32Table(const std::uint8_t* p, std::uint32_t count, const He
 
 } // namespace
 
+HeaderIntegrity CheckHeaderIntegrity(const Crc32Table& table, const std::uint8_t* block, std::uint32_t length,
+                                     std::uint32_t* stored, std::uint32_t* computed) {
+    bool endsInRecord = false, crcMatches = false;
+    // The smallest block with the record: signature, N = 0, marker, record.
+    if (length >= 5 + kHeaderCrcRecordSize) {
+        const std::uint32_t at = length - kHeaderCrcRecordSize;
+        const std::uint8_t* record = block + at;
+        if (record[1] == kHeaderCrcPayloadSize && record[2] == 0) {
+            const std::uint32_t listed = ReadU32(record + 3);
+            const std::uint32_t crc = ~Crc32Update(table, block, at, 0xFFFFFFFFu);
+            if (stored) *stored = listed;
+            if (computed) *computed = crc;
+            crcMatches = crc == listed;
+            endsInRecord = record[0] == TAG_HEADER_CRC;
+        }
+    }
+    if (!endsInRecord && !crcMatches && !WalkMeetsIntegrityTag(block, length)) return HEADER_INTEGRITY_ABSENT;
+    return endsInRecord && crcMatches ? HEADER_INTEGRITY_INTACT : HEADER_INTEGRITY_DAMAGED;
+}
+
 std::int32_t ParseHeader(const std::uint8_t* block, std::uint32_t length, PackageHeader& h,
                          const HeaderEnvironment& env) {
     if (length < 4 || std::memcmp(block, kHeaderSignature, 3) != 0) return RUN_BAD_HEADER;
+    // The integrity record is checked before any record is used.
+    auto* table = static_cast<Crc32Table*>(env.Allocate(sizeof(Crc32Table)));
+    if (!table) return RUN_NO_MEMORY;
+    BuildCrc32Table(*table);
+    const HeaderIntegrity integrity = CheckHeaderIntegrity(*table, block, length, nullptr, nullptr);
+    env.Release(table);
+    if (integrity == HEADER_INTEGRITY_DAMAGED) return RUN_BAD_HEADER;
 
     const std::uint32_t count = block[3];
     std::uint32_t pos = 4;

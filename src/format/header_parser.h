@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "crc32.h"
 #include "package_header.h"
 #include "status_codes.h"
 
@@ -22,11 +23,27 @@ struct HeaderEnvironment {
     const char* (*FolderVariable)(int number);
 };
 
+enum HeaderIntegrity {
+    HEADER_INTEGRITY_ABSENT,  // no integrity record: an older package, read as before
+    HEADER_INTEGRITY_INTACT,  // the record is the last one and its CRC-32 matches
+    HEADER_INTEGRITY_DAMAGED, // the record is there, or was, and the block is not as it was written
+};
+
+// Checks the integrity record of a decoded block that starts with the signature, without using any
+// record. The record counts as present when a walk over the records meets its tag, when the block
+// ends in the record's form (tag, length 4, CRC), or when the last seven bytes have a length of 4 and
+// a CRC-32 that matches the bytes in front of them under another tag (its own tag damaged).
+// `stored` and `computed` (either may be null) receive the CRC the record lists and the one of the
+// bytes in front of it, when the block ends in a record of four bytes.
+HeaderIntegrity CheckHeaderIntegrity(const Crc32Table& table, const std::uint8_t* block, std::uint32_t length,
+                                     std::uint32_t* stored, std::uint32_t* computed);
+
 // Parses `block` (length bytes, already unscrambled) into `header`, which must be empty (zeroed)
 // apart from ShowCode. Returns RUN_OK, RUN_BAD_HEADER, RUN_NO_MEMORY, or the status left by
 // the last of records 14, 16, 152 (RunStatusCode, status_codes.h).
-// A record that runs past the end of the block ends the parse with 14; a destination whose expansion
-// does not fit a path buffer ends it with 14 as well.
+// A damaged integrity record (CheckHeaderIntegrity) gives 14 before any record is used. A record that
+// runs past the end of the block ends the parse with 14; a destination whose expansion does not fit a
+// path buffer ends it with 14 as well.
 std::int32_t ParseHeader(const std::uint8_t* block, std::uint32_t length, PackageHeader& header,
                          const HeaderEnvironment& env);
 

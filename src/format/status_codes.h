@@ -17,17 +17,23 @@ enum RunStatusCode : std::int32_t {
     RUN_PATH_TOO_LONG = 7,        // "Unable to access the specified path.": an output path over 259
                                   // characters, or a staged piece's path too long for the reader
     RUN_NO_READER = 9,            // "Unable to start the decompression process!"
+    RUN_CANNOT_WRITE_FILE = 11,   // "Unable to write a file in the destination folder.": the system
+                                  // refused to create an extracted file
     RUN_NOT_A_CABINET = 10,       // "The EXE file has been corrupted.  Unable to continue."
     RUN_COMMAND_FAILED = 12,      // the command could not be started
     RUN_NO_PACKAGE = 13,          // nothing follows the executable image
-    RUN_BAD_HEADER = 14,          // wrong signature, a record past the block, a destination too long
+    RUN_BAD_HEADER = 14,          // wrong signature, a damaged integrity record, a record past the
+                                  // block, a destination too long
     RUN_NO_SPACE = 34,            // "Insufficient disk space to open the package!": one file's test
     RUN_WRONG_PASSWORD = 35,      // "Security error! Invalid password."
     RUN_NO_MEMORY = 38,           // "Memory allocation failure!"
     RUN_EXTENSION_INIT = 48,      // a requested entry point of the extension library cannot be resolved
+    RUN_NO_SUCH_DRIVE = 52,       // "The specified drive does not exist": the target folder's drive or
+                                  // share is not there (never a lack of space)
     RUN_READER_ERROR = 300,       // plus the cabinet reader's error code (1 to 11): the texts 301 to 311
     RUN_CORRUPT_CABINET = 304,    // "Corrupt cabinet file!": the reader's error 4, or a stored name
-                                  // that would leave the target folder
+                                  // that would leave the target folder or cannot be written as it
+                                  // stands (zv::JudgeStoredName)
     RUN_CRC_FAILURE = 307,        // "CRC failure.": the reader's error 7, or a file that began in an
                                   // earlier piece
     RUN_QUIET_FAILURE = -1,       // the extension refused to start, or the welcome text failed

@@ -89,6 +89,27 @@ const std::vector<ErrorCase>& ErrorCases() {
          },
          "cab -o {dir}/o.cab {dir}/a.txt {dir}/x", 1,
          "zvpack: A.TXT: two inputs would be stored under this name"},
+        // Names Windows cannot create as they stand are refused when packing, as the stub refuses them.
+        {"cab of a device name",
+         [](const TempDir& d) {
+             fs::create_directories(d / "x/sub");
+             zvtest::WriteFile(d / "x/sub/nul.txt", "1");
+         },
+         "cab -o {dir}/o.cab {dir}/x", 1,
+         "zvpack: {dir}/x/sub/nul.txt: cannot be stored as \"sub\\nul.txt\": it names a device (CON, NUL, "
+         "AUX, "
+         "PRN, COM1-COM9, LPT1-LPT9)"},
+        {"cab of a name ending in a dot",
+         [](const TempDir& d) {
+             fs::create_directories(d / "x");
+             zvtest::WriteFile(d / "x/name.", "1");
+         },
+         "cab -o {dir}/o.cab {dir}/x", 1,
+         "zvpack: {dir}/x/name.: cannot be stored as \"name.\": a part of it ends in a dot or a blank"},
+        {"cab of a reserved character", [](const TempDir& d) { zvtest::WriteFile(d / "what?.txt", "1"); },
+         "cab -o {dir}/o.cab {dir}/what?.txt", 1,
+         "zvpack: {dir}/what?.txt: cannot be stored as \"what?.txt\": it holds a control character or one "
+         "of < > \" | ? *"},
         {"list without a cabinet", [](const TempDir&) {}, "list", 2, "zvpack: list: no cabinet given"},
         {"list of two cabinets", [](const TempDir&) {}, "list a.cab b.cab", 2,
          "zvpack: list: give one cabinet"},
@@ -168,9 +189,28 @@ TEST(ZvpackCommands, ErrorsGiveTheirExitCodeAndOneMessage) {
     }
 }
 
-TEST(ZvpackCommands, ExtractRefusesNamesOutsideTheTarget) {
-    for (const char* name : {"..\\evil.txt", "\\abs.txt", "/abs.txt", "C:\\evil.txt", "a\\..\\..\\evil.txt",
-                             "a/../../evil.txt"}) {
+TEST(ZvpackCommands, ExtractRefusesNamesTheStubRefuses) {
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    constexpr const char* kOutside = "it leads outside the target folder";
+    const Case cases[] = {
+        {"..\\evil.txt", kOutside},
+        {"\\abs.txt", kOutside},
+        {"/abs.txt", kOutside},
+        {"C:\\evil.txt", kOutside},
+        {"a\\..\\..\\evil.txt", kOutside},
+        {"a/../../evil.txt", kOutside},
+        {"a<b.txt", "it holds a control character or one of < > \" | ? *"},
+        {"tab\there.txt", "it holds a control character or one of < > \" | ? *"},
+        {"CON", "it names a device (CON, NUL, AUX, PRN, COM1-COM9, LPT1-LPT9)"},
+        {"sub\\lpt1.log", "it names a device (CON, NUL, AUX, PRN, COM1-COM9, LPT1-LPT9)"},
+        {"evil.txt.", "a part of it ends in a dot or a blank"},
+        {"evil \\x.txt", "a part of it ends in a dot or a blank"},
+    };
+    for (const Case& c : cases) {
+        const char* name = c.name;
         SCOPED_TRACE(name);
         TempDir dir;
         WriteCab(dir, "e.cab",
@@ -180,7 +220,7 @@ TEST(ZvpackCommands, ExtractRefusesNamesOutsideTheTarget) {
             Zvpack("extract " + Quote(dir / "e.cab") + " -d " + Quote(dir / "deep/out"));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "zvpack: " + (dir / "e.cab") + ": refusing stored name \"" + name +
-                             "\": it leads outside the target folder\n");
+                             "\": " + c.reason + "\n");
         EXPECT_FALSE(fs::exists(dir / "deep/evil.txt"));
         EXPECT_FALSE(fs::exists(dir / "evil.txt"));
     }

@@ -1,5 +1,5 @@
-// Guards our reader against real cabinets made by others: every stored, MSZIP, Quantum or LZX cabinet (and cabinet
-// set) of the shared corpus extracts through `zvpack extract` to exactly the members and MD5 sums its
+// Guards our reader against real cabinets made by others: every stored, MSZIP, Quantum or LZX cabinet (and
+// cabinet set) of the shared corpus extracts through `zvpack extract` to exactly the members and MD5 sums its
 // manifest lists, and every damaged one fails with the reader error written down for it below, with
 // no crash. `zvpack list` names the same entries as cabextract, in its order; for the files whose
 // cabinets do not start at their first byte (junk in front, a false header, cabinets stored inside
@@ -76,6 +76,10 @@ const std::map<std::string, Expectation> kExpected = {
     // Absolute names and ".." parts are refused, not rewritten.
     {"cab/cabextract/dirwalk-vulns.cab",
      {"refusing stored name \"/absolute/path\": it leads outside the target folder", false}},
+    // Names Windows cannot create as they stand (a part ending in a blank, a "." part) are refused as
+    // the stub refuses them.
+    {"cab/cabextract/utf8-stresstest.cab", {"a part of it ends in a dot or a blank", false}},
+    {"cab/cabextract/utf8-tests.cab", {"a part of it ends in a dot or a blank", false}},
 };
 
 const Json& Manifest() {

@@ -221,8 +221,13 @@ TEST_F(ZvpackPackage, VerifyAndExtractCatchDamage) {
     Bytes flipped = good;
     flipped[p.pieces[0].offset + p.pieces[0].size / 2] ^= 0x20;
     Bytes cut(good.begin(), good.end() - 10);
+    // The header block is scrambled byte by byte: a flip on disk changes one decoded byte.
+    Bytes header = good;
+    header[p.imageEnd + 4 + p.headerLength / 2] ^= 0x01;
     const std::vector<Case> cases = {
         {"a flipped byte in piece 1", flipped, name + "piece 1: damaged: its CRC-32 is 0x"},
+        {"a flipped byte in the header block", header,
+         name + "the header block is damaged: its CRC-32 is 0x"},
         {"the file cut short", cut, name + "piece 2: 10 of its bytes are missing: the file ends too early\n"},
     };
     for (const Case& c : cases) {
@@ -237,6 +242,40 @@ TEST_F(ZvpackPackage, VerifyAndExtractCatchDamage) {
         // Every piece is checked before anything is written, as the stub stages them.
         EXPECT_FALSE(fs::exists(dir / "out"));
     }
+}
+
+TEST_F(ZvpackPackage, PackagesWithAndWithoutTheIntegrityRecord) {
+    // Made before packages carried the record (tests/damage/fixtures): read, verified and extracted.
+    const std::string older = ZV_OLDER_PACKAGE;
+    auto r = Zvpack("verify " + Quote(older));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(", no integrity record\n"), std::string::npos) << r.out;
+    r = Zvpack("extract " + Quote(older) + " -d " + Quote(dir / "older"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(zvtest::ReadFile(dir / "older/hello.txt"), (Bytes{'h', 'e', 'l', 'l', 'o', '\n'}));
+    EXPECT_EQ(zvtest::ReadFile(dir / "older/sub/deep.txt"), (Bytes{'d', 'e', 'e', 'p', '\n'}));
+
+    // Built now: the record ends the block, is listed, and can be left out.
+    ASSERT_EQ(Build("--title T").status, 0);
+    const zvpack::Package with = ReadBack(zvtest::ReadFile(dir / "p.exe"));
+    EXPECT_TRUE(with.integrityRecord);
+    ASSERT_FALSE(with.records.empty());
+    EXPECT_EQ(with.records.back().tag, zv::TAG_HEADER_CRC);
+    r = Zvpack("verify " + Quote(dir / "p.exe"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("  HeaderCrc         (127): 0x"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", matches the header block\n"), std::string::npos) << r.out;
+
+    ASSERT_EQ(Build("--title T --no-header-crc").status, 0);
+    const zvpack::Package without = ReadBack(zvtest::ReadFile(dir / "p.exe"));
+    EXPECT_FALSE(without.integrityRecord);
+    EXPECT_EQ(without.records.back().tag, zv::TAG_TITLE);
+    EXPECT_EQ(without.headerLength + zv::kHeaderCrcRecordSize, with.headerLength);
+
+    // Its tag is not for raw records.
+    r = Build("--record 127:abcd");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("127 is the integrity record"), std::string::npos) << r.out;
 }
 
 TEST_F(ZvpackPackage, VerifyCatchesFaultsInsideAPackage) {
@@ -305,10 +344,12 @@ TEST_F(ZvpackPackage, BlobRecordsHoldWhatTheOptionsAskedFor) {
     std::vector<std::uint8_t> tags;
     for (const auto& record : p.records)
         tags.push_back(record.tag);
-    // The entry point mask follows the library, whatever the order on the command line.
+    // The entry point mask follows the library, whatever the order on the command line; the integrity
+    // record comes last.
     EXPECT_EQ(tags, (std::vector<std::uint8_t>{zv::TAG_WELCOME_TEXT, zv::TAG_LANGUAGE_FILE,
-                                               zv::TAG_EXTENSION_LIBRARY, zv::TAG_ENTRY_POINT_MASK}));
-    ASSERT_EQ(p.records.size(), 4u);
+                                               zv::TAG_EXTENSION_LIBRARY, zv::TAG_ENTRY_POINT_MASK,
+                                               zv::TAG_HEADER_CRC}));
+    ASSERT_EQ(p.records.size(), 5u);
     EXPECT_TRUE(zvpack::IsSzdd(p.records[0].payload));
     EXPECT_LT(p.records[0].payload.size(), welcome.size() / 2);
     if (zvtest::HaveProgram("msexpand")) {

@@ -9,6 +9,7 @@
 #include "host_files.h"
 #include "install_paths.h"
 #include "messages.h"
+#include "package_limits.h"
 #include "package_reader.h"
 #include "package_writer.h"
 #include "password_digest.h"
@@ -120,6 +121,17 @@ bool BuildPackageFile(BuildOptions& o) {
     if (!collected) return false;
     if (pieces.size() > 255) {
         ReportError(o.output, "a package holds at most 255 pieces");
+        return false;
+    }
+    PackageSizes sizes;
+    sizes.stub = stub.size();
+    sizes.header = 4 + BuildHeaderBlock(o.header, pieces).size();
+    for (const auto& piece : pieces) {
+        sizes.pieces.push_back(piece.size());
+        sizes.files += ListedFileBytes(piece);
+    }
+    if (const std::string problem = SizeLimitProblem(sizes); !problem.empty()) {
+        ReportError(o.output, problem);
         return false;
     }
     // The header's CRC-32 table then covers the enciphered bytes, as the stub checks them.

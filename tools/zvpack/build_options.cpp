@@ -59,9 +59,12 @@ const std::vector<BuildOptionInfo> kBuildOptions = {
      "or path below the input matches PATTERN (*, ?, [...])"},
     {"--piece", "piece", V::Path, "FILE.cab", true, "add a ready-made cabinet as a piece, unchanged"},
     {"--record", "record", V::Text, "TAG:TEXT", true,
-     "raw text record (tag 0..127), after the records above"},
+     "raw text record (tag 0..126), after the records above"},
     {"--record-byte", "record-byte", V::Text, "TAG:N", true, "raw byte record (tag 128..255)"},
     {"--no-crc-table", "no-crc-table", V::None, nullptr, false, "leave out the pieces' CRC-32 table"},
+    {"--no-header-crc", nullptr, V::None, nullptr, false,
+     "leave out the header's integrity record (tag 127, the header block's\n"
+     "CRC-32), as packages made before it had none"},
     {"--raw-signature", nullptr, V::Text, "TEXT", false,
      "write TEXT in place of the header signature (damaged packages for tests)"},
     {"--raw-tail", nullptr, V::Text, "HEX", false,
@@ -248,6 +251,8 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
             keepFolders = true;
         } else if (flag == "--no-crc-table") {
             o.header.crcTable = false;
+        } else if (flag == "--no-header-crc") {
+            o.header.integrityRecord = false;
         } else if (flag == "-q") {
             o.verbosity = Verbosity::Quiet;
         } else if (flag == "-v") {
@@ -302,8 +307,8 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
         } else if (flag == "--piece") {
             o.pieces.cabinetPieces.push_back(v);
         } else if (flag == "--record") {
-            if (!SplitTagged(v, 0, 127, tag, v))
-                return complain(a + " takes TAG:TEXT with a tag from 0 to 127");
+            if (!SplitTagged(v, 0, zv::TAG_HEADER_CRC - 1, tag, v))
+                return complain(a + " takes TAG:TEXT with a tag from 0 to 126 (127 is the integrity record)");
             raw.push_back(Text(tag, v));
         } else if (flag == "--record-byte") {
             if (!SplitTagged(v, 128, 255, tag, v) || !ParseNumber(v, 255, n))

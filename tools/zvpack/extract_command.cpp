@@ -34,6 +34,7 @@
 #include "host_files.h"
 #include "messages.h"
 #include "package_file.h"
+#include "stored_name.h"
 
 namespace zvpack {
 namespace {
@@ -81,11 +82,11 @@ struct Extraction {
     }
 };
 
-// The host path under the target folder for a stored name, or false when the name is absolute, has
-// a drive letter or a ".." part, and so would reach outside the target folder.
+// The host path under the target folder for a stored name the stub would write (zv::JudgeStoredName),
+// or false.
 bool OutputPath(const std::string& target, const std::string& stored, std::string& path) {
-    if (stored.empty() || stored[0] == '\\' || stored[0] == '/') return false;
-    if (stored.size() >= 2 && stored[1] == ':') return false;
+    if (stored.empty() || zv::JudgeStoredName(stored.c_str(), zv::NextByte) != zv::STORED_NAME_SAFE)
+        return false;
     path = target;
     bool any = false;
     std::size_t start = 0;
@@ -114,7 +115,11 @@ std::int32_t OpenOutput(Extraction& x, const std::string& stored) {
             path.clear();
     }
     if (!inside || path.empty()) {
-        x.Fail(x.cabinet, "refusing stored name \"" + stored + "\": it leads outside the target folder",
+        const zv::StoredNameVerdict verdict = zv::JudgeStoredName(stored.c_str(), zv::NextByte);
+        x.Fail(x.cabinet,
+               "refusing stored name \"" + stored + "\": " +
+                   zv::StoredNameVerdictText(verdict == zv::STORED_NAME_SAFE ? zv::STORED_NAME_LEAVES_FOLDER
+                                                                             : verdict),
                false);
         return -1;
     }

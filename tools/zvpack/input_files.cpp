@@ -13,6 +13,7 @@
 
 #include "host_files.h"
 #include "messages.h"
+#include "stored_name.h"
 
 namespace zvpack {
 
@@ -45,6 +46,12 @@ bool AddInputFile(const std::string& path, const std::string& name, const InputR
     }
     if (name.size() > CAB_MAX_NAME) {
         ReportError(path, "stored name \"" + name + "\" is longer than 255 bytes");
+        return false;
+    }
+    // The stub would refuse the name; Windows could not create the file as it is named.
+    const zv::StoredNameVerdict verdict = zv::JudgeStoredName(name.c_str(), zv::NextByte);
+    if (verdict != zv::STORED_NAME_SAFE) {
+        ReportError(path, "cannot be stored as \"" + name + "\": " + zv::StoredNameVerdictText(verdict));
         return false;
     }
     CabFileSpec f;

@@ -16,15 +16,6 @@
 #include "password_digest.h"
 
 namespace zvpack {
-namespace {
-
-std::string Hex32(std::uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08" PRIX32, v);
-    return text;
-}
-
-} // namespace
 
 PackageFile::~PackageFile() {
     if (mapping_) munmap(mapping_, static_cast<std::size_t>(size_));
@@ -122,7 +113,8 @@ bool ReadPasswordFile(const std::string& path, std::string& password) {
     if (!ReadWholeFile(path, text)) return false;
     password.assign(text.begin(), text.end());
     // The first line; its line end is not part of the password.
-    password = password.substr(0, password.find_first_of("\r\n"));
+    if (const std::size_t end = password.find_first_of("\r\n"); end != std::string::npos)
+        password.resize(end);
     return true;
 }
 

@@ -1,9 +1,12 @@
 #include "package_reader.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "crc32.h"
 #include "header_layout.h"
 #include "header_parser.h"
 #include "header_scrambler.h"
@@ -79,6 +82,23 @@ PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p
     }
     p.piecesOffset = static_cast<std::uint64_t>(p.imageEnd) + 4 + p.headerLength;
 
+    zv::Crc32Table table;
+    zv::BuildCrc32Table(table);
+    std::uint32_t listed = 0, computed = 0;
+    switch (zv::CheckHeaderIntegrity(table, p.block.data(), length, &listed, &computed)) {
+    case zv::HEADER_INTEGRITY_DAMAGED:
+        problem = "the header block is damaged: ";
+        problem += listed == computed
+                       ? "its integrity record is not where and what it should be"
+                       : "its CRC-32 is " + Hex32(computed) + ", its integrity record lists " + Hex32(listed);
+        return PackageKind::kDamaged;
+    case zv::HEADER_INTEGRITY_INTACT:
+        p.integrityRecord = true;
+        break;
+    case zv::HEADER_INTEGRITY_ABSENT:
+        break;
+    }
+
     zv::PackageHeader header{};
     const std::int32_t status = zv::ParseHeader(p.block.data(), length, header, kHostEnvironment);
     if (status == zv::RUN_OK) {
@@ -119,6 +139,12 @@ PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p
 std::uint64_t PieceMissingBytes(const PackagePiece& piece, std::uint64_t fileSize) {
     const std::uint64_t end = piece.offset + piece.size;
     return end <= fileSize ? 0 : end - std::max(piece.offset, fileSize);
+}
+
+std::string Hex32(std::uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08" PRIX32, v);
+    return text;
 }
 
 std::string TagName(std::uint8_t tag) {
@@ -162,6 +188,8 @@ std::string TagName(std::uint8_t tag) {
         return "AskDestination";
     case zv::TAG_USE_TEMP_FOLDER:
         return "UseTempFolder";
+    case zv::TAG_HEADER_CRC:
+        return "HeaderCrc";
     default:
         return "record " + std::to_string(tag);
     }

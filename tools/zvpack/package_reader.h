@@ -26,6 +26,7 @@ struct Package {
     std::uint64_t piecesEnd = 0;     // where the last piece ends, by the listed sizes
     std::vector<std::uint8_t> block; // the decoded header block
     bool crcTable = false;
+    bool integrityRecord = false; // the block ends in an intact integrity record
     std::vector<PackagePiece> pieces;
     std::vector<PackageRecord> records; // in stream order
     bool passwordProtected = false;     // record 12 is present
@@ -47,6 +48,9 @@ std::uint32_t ImageEndOf(const std::uint8_t* data, std::uint64_t size);
 
 // How many bytes of the piece lie beyond the end of a file of `fileSize` bytes.
 std::uint64_t PieceMissingBytes(const PackagePiece& piece, std::uint64_t fileSize);
+
+// A CRC-32 or other 32-bit value as the commands print it: 0x and eight hexadecimal digits.
+std::string Hex32(std::uint32_t v);
 
 // The header tag's field name, e.g. "Title" for 4; "record N" for tags nothing reads.
 std::string TagName(std::uint8_t tag);

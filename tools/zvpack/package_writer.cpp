@@ -61,6 +61,13 @@ std::vector<std::uint8_t> BuildHeaderBlock(const HeaderSpec& spec,
         block.insert(block.end(), r.payload.begin(), r.payload.end());
     }
     block.insert(block.end(), spec.rawTail.begin(), spec.rawTail.end());
+    if (spec.integrityRecord) {
+        const std::uint32_t crc = PieceCrc32(block); // the same CRC-32, over the block so far
+        block.push_back(zv::TAG_HEADER_CRC);
+        block.push_back(static_cast<std::uint8_t>(zv::kHeaderCrcPayloadSize));
+        block.push_back(0);
+        PutU32(block, crc);
+    }
     return block;
 }
 

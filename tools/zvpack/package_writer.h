@@ -15,8 +15,9 @@ struct HeaderRecord {
 struct HeaderSpec {
     std::vector<HeaderRecord> records; // written in this order
     bool crcTable = true;              // write the CRC-32 table of the pieces
+    bool integrityRecord = true;       // end the block with the CRC-32 of everything in front of it
     // Test hooks for damaged headers: the signature written in place of "SCG", and raw bytes
-    // appended behind the records (before scrambling).
+    // appended behind the records (before scrambling; the integrity record still comes last).
     std::string signature = "SCG";
     std::vector<std::uint8_t> rawTail;
 };
