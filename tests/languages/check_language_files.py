@@ -332,7 +332,7 @@ def required_keys(res, problems):
             keys[key] = text
     for dialog in res.dialogs:
         shown = [c for c in dialog.controls if c.shows]
-        if dialog.number is None:  # the frame, a named template
+        if dialog.number is None or dialog.name == "IDD_WIZ97SHEET":  # the frame
             for c in shown:
                 if c.id not in FRAME_KEYS:
                     problems.append(f"frame template {dialog.name}: control {c.id} shows {c.text!r} "
