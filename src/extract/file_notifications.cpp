@@ -42,7 +42,9 @@ constexpr ULONGLONG kLargestCluster = 65536;
 
 // The file the copy notification opened, the path it was created at and whether nothing was there
 // before: the close notification sets its times through that handle and its attributes at that path.
-int gOutputHandle = -1;
+// No file is held while the handle is 0, which no opened file has (and it keeps the stub free of
+// initialised data).
+int gOutputHandle;
 char gOutputPath[zv::kPathBufferSize];
 bool gOutputIsNew;
 
@@ -97,7 +99,7 @@ std::int32_t OnCopyFile(CabinetNotification* note) {
     }
     if (!room) return Stop(zv::RUN_NO_SPACE);
     char* const path = gOutputPath;
-    gOutputHandle = -1;
+    gOutputHandle = 0;
     if (!OutputPathOrStop(path, note->text1)) return kStop;
 
     if (gExtensionLibrary.UnpackFile) {
@@ -138,7 +140,7 @@ std::int32_t OnCloseFile(CabinetNotification* note) {
         FileClose(note->fileHandle);
         return kClosed;
     }
-    gOutputHandle = -1;
+    gOutputHandle = 0;
     const TimedStage timed(STAGE_FILE_INFO);
     ApplyFileInfo(note->fileHandle, gOutputPath, note, gOutputIsNew);
     return kClosed;
