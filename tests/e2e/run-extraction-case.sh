@@ -66,11 +66,11 @@ for a in "$@"; do
     --*) grep -q -- "${a%%=*}" <<<"$help" || { echo "SKIP $case_name: zvpack build has no $a"; exit 77; } ;;
   esac
   case $a in
-    '{made:'*) # every cabinet of a make-cab.py recipe, as pieces in order
+    '{made:'*) # every cabinet of a make-cab.py recipe, as pieces in order, unchecked (sets and damage)
       recipe=${a#\{made:}
       recipe=${recipe%\}}
       names=$("$fixtures/make-cab.py" "$recipe" "$work/made") || fail "no cabinets for $recipe"
-      for n in $names; do zargs+=(--piece "$work/made/$n"); done
+      for n in $names; do zargs+=(--raw-piece "$work/made/$n"); done
       ;;
     '{bytes:'*) # a file of N reproducible bytes that do not compress: gen/bytes.bin
       n=${a#\{bytes:}

@@ -247,8 +247,8 @@ TEST_F(ZvpackPackage, VerifyCatchesFaultsInsideAPackage) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"a piece that is no cabinet", "--piece " + Quote(dir / "noise.bin"),
-         "piece 2: Input file is not a cabinet.\n"},
+        {"a piece that is no cabinet", "--raw-piece " + Quote(dir / "noise.bin"),
+         "piece 3: Input file is not a cabinet.\n"},
         {"a record running past the header block", "--raw-tail 05FF", "the header block is damaged"},
         {"entry points without a library", "--entry-points 1", "no ExtensionLibrary comes before it"},
     };
@@ -274,8 +274,9 @@ TEST_F(ZvpackPackage, AFileSplitAcrossPiecesIsAnError) {
     ASSERT_EQ(set.cabinets.size(), 2u);
     zvtest::WriteFile(dir / "one.cab", set.cabinets[0]);
     zvtest::WriteFile(dir / "two.cab", set.cabinets[1]);
-    const auto built = Zvpack("build --stub " + Quote(stub) + " -o " + Quote(dir / "p.exe") + " --piece " +
-                              Quote(dir / "one.cab") + " --piece " + Quote(dir / "two.cab"));
+    const auto built =
+        Zvpack("build --stub " + Quote(stub) + " -o " + Quote(dir / "p.exe") + " --raw-piece " +
+               Quote(dir / "one.cab") + " --raw-piece " + Quote(dir / "two.cab"));
     ASSERT_EQ(built.status, 0) << built.out;
     for (const std::string command : {"verify", "extract"}) {
         const auto r = Zvpack(command + " " + Quote(dir / "p.exe") +

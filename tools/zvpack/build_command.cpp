@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "build_checks.h"
 #include "build_options.h"
 #include "commands.h"
 #include "header_layout.h"
@@ -106,12 +107,34 @@ bool AddRecords(BuildOptions& o) {
     return true;
 }
 
+// Where the header sends the files, read back from the records the command line asked for.
+LandingPlan PlanOf(const BuildOptions& o) {
+    LandingPlan plan;
+    plan.flattened = o.pieces.input.flattened;
+    for (const RecordRequest& r : o.records) {
+        if (r.tag == zv::TAG_DESTINATION) {
+            plan.hasDestination = true;
+            plan.destination = r.value;
+        } else if (r.tag == zv::TAG_COMMAND) {
+            plan.hasCommand = true;
+            plan.command = r.value;
+        } else if (r.tag == zv::TAG_ASK_DESTINATION) {
+            plan.askDestination = true;
+        }
+    }
+    return plan;
+}
+
 bool BuildPackageFile(BuildOptions& o) {
     if (!AddRecords(o)) return false;
     std::vector<std::uint8_t> stub;
     if (!ReadWholeFile(o.stub, stub) || !CheckStub(o.stub, stub)) return false;
     std::vector<std::vector<std::uint8_t>> pieces;
-    if (!CollectPieces(o.inputs, o.pieces, pieces)) return false;
+    std::vector<std::string> names;
+    if (!CollectPieces(o.inputs, o.pieces, pieces, &names)) return false;
+    const LandingPlan plan = PlanOf(o);
+    if (!CheckLandingPaths(plan, names)) return false;
+    WarnAboutPlan(plan, names);
     if (pieces.size() > 255) {
         ReportError(o.output, "a package holds at most 255 pieces");
         return false;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "build_checks.h"
 #include "cab_method.h"
 #include "header_layout.h"
 #include "messages.h"
@@ -36,12 +37,15 @@ constexpr const char* kBuildUsage =
     "  --show N               window state of the command: 0 normal, 1 minimised, 2 maximised, 3 its own\n"
     "  --options N            option flags byte (bit 0 keep folders, bit 1 no welcome page)\n"
     "  --compress METHOD      none, mszip, lzx[:15..21] or quantum[:10..21] (default mszip)\n"
-    "  --piece FILE.cab       add a ready-made cabinet as a piece, unchanged\n"
+    "  --piece FILE.cab       add a ready-made stand-alone cabinet as a piece, unchanged\n"
+    "  --max-piece SIZE       split the inputs over pieces of at most SIZE bytes (K, M or G after it\n"
+    "                         for KiB, MiB, GiB); a file never spans two pieces, a larger one gets its own\n"
     "  --record TAG:TEXT      raw text record (tag 0..127), after the records above\n"
     "  --record-byte TAG:N    raw byte record (tag 128..255)\n"
     "  --no-crc-table         leave out the pieces' CRC-32 table\n"
     "  --raw-signature TEXT   write TEXT in place of the header signature (damaged packages for tests)\n"
-    "  --raw-tail HEX         append raw bytes behind the records (damaged packages for tests)\n";
+    "  --raw-tail HEX         append raw bytes behind the records (damaged packages for tests)\n"
+    "  --raw-piece FILE       add a file as a piece without checking it (damaged packages for tests)\n";
 
 bool ParseNumber(const std::string& text, unsigned long max, unsigned long& value) {
     if (text.empty()) return false;
@@ -69,6 +73,22 @@ bool SplitTagged(const std::string& text, unsigned long lowTag, unsigned long hi
         return false;
     tag = static_cast<std::uint8_t>(t);
     value = text.substr(colon + 1);
+    return true;
+}
+
+// A byte count with an optional K, M or G (powers of 1024) behind it.
+bool ParseSize(const std::string& text, std::uint64_t& value) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    char* end = nullptr;
+    value = std::strtoull(text.c_str(), &end, 10);
+    const std::string unit = end;
+    const int shift = unit.empty()                 ? 0
+                      : unit == "K" || unit == "k" ? 10
+                      : unit == "M"                ? 20
+                      : unit == "G"                ? 30
+                                                   : -1;
+    if (shift < 0 || value == 0 || value > (0xFFFFFFFFull >> shift)) return false;
+    value <<= shift;
     return true;
 }
 
@@ -158,10 +178,12 @@ std::string ParseBuildArguments(int argc, char** argv, const std::string& defaul
             o.records.push_back(Text(zv::TAG_COMMAND_ARGUMENTS, v));
         } else if (a == "--destination") {
             if (v.size() > zv::kPathBufferSize - 1) return "--destination: at most 259 characters";
+            if (const std::string why = DestinationProblem(v); !why.empty()) return "--destination: " + why;
             // The destination goes first so that --ask-destination and --use-temp take effect.
             o.records.insert(o.records.begin(), Text(zv::TAG_DESTINATION, v));
         } else if (a == "--show") {
-            if (!ParseNumber(v, 255, n)) return "--show takes a number from 0 to 255";
+            if (!ParseNumber(v, zv::SHOW_CODE_AS_RECEIVED, n))
+                return "--show takes 0 (normal), 1 (minimised), 2 (maximised) or 3 (the command's own)";
             o.records.push_back(Byte(zv::TAG_SHOW_CODE, static_cast<std::uint8_t>(n)));
         } else if (a == "--options") {
             if (!ParseNumber(v, 255, n)) return "--options takes a number from 0 to 255";
@@ -172,6 +194,11 @@ std::string ParseBuildArguments(int argc, char** argv, const std::string& defaul
             o.pieces.compress = v;
         } else if (a == "--piece") {
             o.pieces.cabinetPieces.push_back(v);
+        } else if (a == "--max-piece") {
+            if (!ParseSize(v, o.pieces.maxPiece))
+                return "--max-piece takes a size from 1 byte to 4G-1 (K, M or G after it)";
+        } else if (a == "--raw-piece") {
+            o.pieces.rawPieces.push_back(v);
         } else if (a == "--record") {
             if (!SplitTagged(v, 0, 127, tag, v)) return "--record takes TAG:TEXT with a tag from 0 to 127";
             raw.push_back(Text(tag, v));
@@ -189,7 +216,7 @@ std::string ParseBuildArguments(int argc, char** argv, const std::string& defaul
     }
     if (o.output.empty()) return "no output file (-o OUT.exe)";
     if (o.stub.empty()) return "no stub (--stub PATH)";
-    if (o.inputs.empty() && o.pieces.cabinetPieces.empty())
+    if (o.inputs.empty() && o.pieces.cabinetPieces.empty() && o.pieces.rawPieces.empty())
         return "no inputs: give files, folders or --piece FILE.cab";
 
     if (keepFolders) {
@@ -204,6 +231,12 @@ std::string ParseBuildArguments(int argc, char** argv, const std::string& defaul
     if (entryPoints >= 0)
         o.records.push_back(Byte(zv::TAG_ENTRY_POINT_MASK, static_cast<std::uint8_t>(entryPoints)));
     o.records.insert(o.records.end(), raw.begin(), raw.end());
+    // Files keep their folders only with both the keep-folders record and the option bit.
+    bool keepRecord = false;
+    for (const RecordRequest& r : o.records)
+        keepRecord |= r.tag == zv::TAG_KEEP_FOLDERS;
+    o.pieces.input.output = o.output;
+    o.pieces.input.flattened = !keepRecord || optionFlags < 0 || !(optionFlags & zv::OPTION_KEEP_FOLDERS);
     return {};
 }
 

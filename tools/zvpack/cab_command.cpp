@@ -45,8 +45,8 @@ int RunCabCommand(int argc, char** argv) {
 
     std::vector<CabFileSpec> files;
     std::vector<std::uint8_t> cabinet;
-    if (!CollectInputFiles(inputs, files) || !PackCabinet(std::move(files), compress, output, cabinet) ||
-        !WriteWholeFile(output, cabinet))
+    if (!CollectInputFiles(inputs, {output, false}, files) ||
+        !PackCabinet(std::move(files), compress, output, cabinet) || !WriteWholeFile(output, cabinet))
         return kExitFailure;
     return kExitOk;
 }

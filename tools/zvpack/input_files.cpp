@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <set>
 
 #include "host_files.h"
 #include "messages.h"
@@ -17,7 +18,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool AddInputFile(const std::string& path, const std::string& name, std::vector<CabFileSpec>& files) {
+// The files found so far, with the paths they were read from for messages.
+struct Collected {
+    const InputOptions& options;
+    fs::path output; // the output file's canonical path, when it can be told
+    std::vector<CabFileSpec>& files;
+    std::vector<std::string> sources;
+};
+
+bool IsOutput(const Collected& c, const fs::path& path) {
+    std::error_code ec;
+    return !c.output.empty() && fs::weakly_canonical(path, ec) == c.output && !ec;
+}
+
+bool AddInputFile(Collected& c, const std::string& path, const std::string& name) {
+    if (IsOutput(c, path)) {
+        ReportWarning(path, "left out: it is the output file being written");
+        return true;
+    }
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         ReportSystemError(path, "cannot read");
@@ -33,59 +51,95 @@ bool AddInputFile(const std::string& path, const std::string& name, std::vector<
     ToDosDateTime(st.st_mtime, f.date, f.time);
     f.attributes = CAB_ATTRIBUTE_ARCHIVE;
     if (!(st.st_mode & S_IWUSR)) f.attributes |= CAB_ATTRIBUTE_READ_ONLY;
-    files.push_back(std::move(f));
+    c.files.push_back(std::move(f));
+    c.sources.push_back(path);
     return true;
 }
 
-bool AddInputFolder(const std::string& root, std::vector<CabFileSpec>& files) {
+bool AddInputFolder(Collected& c, const std::string& root) {
     std::vector<std::pair<std::string, std::string>> found; // stored name, path
+    std::vector<fs::path> folders;
+    std::set<fs::path> holding; // folders with a file somewhere below them
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
+        if (it->is_symlink(typeError)) {
+            ReportWarning(it->path().string(), "symbolic link skipped (a cabinet stores no links)");
+            continue;
+        }
+        if (it->is_directory(typeError)) {
+            folders.push_back(it->path());
+            continue;
+        }
         if (!it->is_regular_file(typeError)) continue;
         std::string name = it->path().lexically_relative(root).generic_string();
         std::replace(name.begin(), name.end(), '/', '\\');
         found.emplace_back(name, it->path().string());
+        for (fs::path p = it->path().parent_path(); holding.insert(p).second && p != p.parent_path();)
+            p = p.parent_path();
     }
     if (ec) {
         errno = ec.value();
         ReportSystemError(root, "cannot read folder");
         return false;
     }
+    // Named once, at the outermost empty folder.
+    for (const fs::path& folder : folders)
+        if (!holding.count(folder) && (holding.count(folder.parent_path()) || folder.parent_path() == root))
+            ReportWarning(folder.string(), "empty folder dropped (a cabinet stores files only)");
     std::sort(found.begin(), found.end());
     for (const auto& [name, path] : found)
-        if (!AddInputFile(path, name, files)) return false;
+        if (!AddInputFile(c, path, name)) return false;
+    return true;
+}
+
+// Where a stored name lands: as it is, or its file name alone when folders are flattened. Compared
+// without case, as Windows compares names.
+std::string LandingKey(const std::string& name, bool flattened) {
+    std::string key = flattened ? name.substr(name.find_last_of('\\') + 1) : name;
+    for (char& ch : key)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return key;
+}
+
+bool NamesLandApart(const Collected& c) {
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    for (std::size_t i = 0; i < c.files.size(); ++i)
+        keys.emplace_back(LandingKey(c.files[i].name, c.options.flattened), i);
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].first != keys[i - 1].first) continue;
+        const std::size_t a = keys[i - 1].second, b = keys[i].second;
+        const std::string both = c.sources[a] + " and " + c.sources[b];
+        if (c.files[a].name != c.files[b].name && c.options.flattened)
+            ReportError(both,
+                        "both land as \"" + keys[i].first +
+                            "\" when sub-folders are flattened; give --keep-folders to keep their folders");
+        else
+            ReportError(both, "both would be stored as \"" + c.files[b].name + "\"");
+        return false;
+    }
     return true;
 }
 
 } // namespace
 
-bool CollectInputFiles(const std::vector<std::string>& inputs, std::vector<CabFileSpec>& files) {
+bool CollectInputFiles(const std::vector<std::string>& inputs, const InputOptions& options,
+                       std::vector<CabFileSpec>& files) {
+    Collected c{options, {}, files, {}};
+    std::error_code ec;
+    if (!options.output.empty()) c.output = fs::weakly_canonical(options.output, ec);
     for (const std::string& input : inputs) {
         struct stat st;
         if (stat(input.c_str(), &st) != 0) {
             ReportSystemError(input, "cannot read");
             return false;
         }
-        const bool ok = S_ISDIR(st.st_mode) ? AddInputFolder(input, files)
-                                            : AddInputFile(input, fs::path(input).filename().string(), files);
+        const bool ok = S_ISDIR(st.st_mode) ? AddInputFolder(c, input)
+                                            : AddInputFile(c, input, fs::path(input).filename().string());
         if (!ok) return false;
     }
-    // Two inputs must not be stored under one name; extractors compare names without case.
-    std::vector<std::pair<std::string, std::size_t>> names;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::string key = files[i].name;
-        for (char& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        names.emplace_back(key, i);
-    }
-    std::sort(names.begin(), names.end());
-    for (std::size_t i = 1; i < names.size(); ++i)
-        if (names[i].first == names[i - 1].first) {
-            ReportError(files[names[i].second].name, "two inputs would be stored under this name");
-            return false;
-        }
-    return true;
+    return NamesLandApart(c);
 }
 
 bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, const std::string& subject,

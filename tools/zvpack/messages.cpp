@@ -16,6 +16,10 @@ void ReportError(const std::string& subject, const std::string& what) {
     std::fprintf(stderr, "zvpack: %s: %s\n", subject.c_str(), what.c_str());
 }
 
+void ReportWarning(const std::string& subject, const std::string& what) {
+    std::fprintf(stderr, "zvpack: warning: %s: %s\n", subject.c_str(), what.c_str());
+}
+
 void ReportSystemError(const std::string& subject, const std::string& what) {
     std::fprintf(stderr, "zvpack: %s: %s: %s\n", subject.c_str(), what.c_str(), std::strerror(errno));
 }

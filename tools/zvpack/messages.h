@@ -9,6 +9,8 @@ namespace zvpack {
 
 // Prints `zvpack: <subject>: <what>` to stderr.
 void ReportError(const std::string& subject, const std::string& what);
+// Prints `zvpack: warning: <subject>: <what>` to stderr: the command goes on.
+void ReportWarning(const std::string& subject, const std::string& what);
 // Prints `zvpack: <subject>: <what>: <system error text for errno>` to stderr.
 void ReportSystemError(const std::string& subject, const std::string& what);
 
