@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev zlib1g-dev python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 fonts-liberation xvfb xdotool imagemagick xauth
-  cabextract gcab mscompress bc
+  cabextract gcab mscompress bc osslsigncode icoutils openssl
 )
 
 missing=()

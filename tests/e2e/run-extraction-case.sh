@@ -118,6 +118,17 @@ for item in "${check_items[@]}"; do
       printf "$(printf '\\%03o' $((byte ^ 0xFF)))" | dd of="$pkg" bs=1 seek="$at" conv=notrunc status=none
       ;;
     cut) truncate -s "-$path" "$pkg" ;; # cut N: the package loses its last N bytes
+    signed) # signed: the built package signed with osslsigncode and a certificate made here
+      command -v osslsigncode >/dev/null || { echo "SKIP $case_name: no osslsigncode"; exit 77; }
+      openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/sign.key" -out "$work/sign.crt" -days 2 \
+        -subj "/CN=Zentrovar Test Signer" >/dev/null 2>&1 || fail "cannot make a test certificate"
+      osslsigncode sign -certs "$work/sign.crt" -key "$work/sign.key" -n "$case_name" -in "$pkg" \
+        -out "$pkg.signed" >"$work/sign.out" 2>&1 || fail "osslsigncode sign failed: $(cat "$work/sign.out")"
+      mv "$pkg.signed" "$pkg"
+      osslsigncode verify -CAfile "$work/sign.crt" -in "$pkg" >"$work/sign.out" 2>&1 ||
+        fail "osslsigncode verify failed: $(tail -5 "$work/sign.out")"
+      "$zvpack" verify "$pkg" >>"$work/zvpack.out" 2>&1 || fail "zvpack verify of the signed package failed"
+      ;;
   esac
 done
 

@@ -30,6 +30,9 @@ struct Package {
     std::vector<PackageRecord> records; // in stream order
     bool passwordProtected = false;     // record 12 is present
     std::uint32_t passwordDigest = 0;   // its text read as the stub reads it
+    // The certificate table a signing tool appends (the image's security directory): 0 when unsigned.
+    std::uint32_t certificateOffset = 0;
+    std::uint32_t certificateSize = 0;
 };
 
 enum class PackageKind {
@@ -44,6 +47,11 @@ PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p
 
 // Where the executable image in `data` ends by its section table (0 when the headers are cut short).
 std::uint32_t ImageEndOf(const std::uint8_t* data, std::uint64_t size);
+
+// The file offset and size of the certificate table the executable's security directory names (the
+// signature, which lives behind everything else in the file); false when there is none.
+bool CertificateTableOf(const std::uint8_t* data, std::uint64_t size, std::uint32_t& offset,
+                        std::uint32_t& length);
 
 // How many bytes of the piece lie beyond the end of a file of `fileSize` bytes.
 std::uint64_t PieceMissingBytes(const PackagePiece& piece, std::uint64_t fileSize);
