@@ -79,6 +79,14 @@ for a in "$@"; do
       [ "$(stat -c %s "$work/gen/bytes.bin")" = "$n" ] || fail "cannot make $n bytes"
       zargs+=("$work/gen/bytes.bin")
       ;;
+    '{image:'*) # a branding image of fixtures/branding/make-image.py KIND: gen/KIND.bmp or gen/icon.ico
+      kind=${a#\{image:}
+      kind=${kind%\}}
+      file=$work/gen/$kind.bmp
+      [ "$kind" = icon ] && file=$work/gen/icon.ico
+      "$here/fixtures/branding/make-image.py" "$kind" "$file" || fail "no $kind image"
+      zargs+=("$file")
+      ;;
     *) zargs+=("${a//\{fixtures\}/$fixtures}") ;;
   esac
 done

@@ -129,6 +129,7 @@ bool BuildPackageFile(BuildOptions& o) {
     if (!AddRecords(o)) return false;
     std::vector<std::uint8_t> stub;
     if (!ReadWholeFile(o.stub, stub) || !CheckStub(o.stub, stub)) return false;
+    if (o.branding.Any() && !ApplyBranding(stub, o.branding)) return false;
     std::vector<std::vector<std::uint8_t>> pieces;
     std::vector<std::string> names;
     if (!CollectPieces(o.inputs, o.pieces, pieces, &names)) return false;

@@ -42,6 +42,11 @@ constexpr const char* kBuildUsage =
     "                         for KiB, MiB, GiB); a file never spans two pieces, a larger one gets its own\n"
     "  --record TAG:TEXT      raw text record (tag 0..127), after the records above\n"
     "  --record-byte TAG:N    raw byte record (tag 128..255)\n"
+    "  --icon FILE.ico        the package's icon\n"
+    "  --side-image FILE.bmp  the wizard's side bitmap: 164x314 pixels, 24 bits, no colour table\n"
+    "  --header-image FILE.bmp the wizard's header bitmap: 180x75 pixels, 8 bits, 256 colours\n"
+    "  --version-info KEY=VALUE  a version text: product, company, version (1.2.3.4), description,\n"
+    "                         or a version block name such as LegalCopyright (repeatable)\n"
     "  --no-crc-table         leave out the pieces' CRC-32 table\n"
     "  --raw-signature TEXT   write TEXT in place of the header signature (damaged packages for tests)\n"
     "  --raw-tail HEX         append raw bytes behind the records (damaged packages for tests)\n"
@@ -199,6 +204,16 @@ std::string ParseBuildArguments(int argc, char** argv, const std::string& defaul
                 return "--max-piece takes a size from 1 byte to 4G-1 (K, M or G after it)";
         } else if (a == "--raw-piece") {
             o.pieces.rawPieces.push_back(v);
+        } else if (a == "--icon") {
+            o.branding.icon = v;
+        } else if (a == "--side-image") {
+            o.branding.sideImage = v;
+        } else if (a == "--header-image") {
+            o.branding.headerImage = v;
+        } else if (a == "--version-info") {
+            std::pair<std::string, std::string> text;
+            if (const std::string why = ParseVersionInfo(v, text); !why.empty()) return why;
+            o.branding.versionInfo.push_back(text);
         } else if (a == "--record") {
             if (!SplitTagged(v, 0, 127, tag, v)) return "--record takes TAG:TEXT with a tag from 0 to 127";
             raw.push_back(Text(tag, v));
