@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "cabinet_layout.h"
 #include "host_files.h"
 #include "messages.h"
 #include "pe_resources.h"
@@ -26,11 +27,12 @@ constexpr std::uint32_t kEnglishUs = 0x409;
 constexpr std::size_t kBitmapFileHeader = 14;
 constexpr std::size_t kBitmapInfoHeader = 40;
 
+// Fields of files whose size was checked before they are read.
 std::uint32_t Le16(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8;
+    return cabinet_detail::Le16(b.data() + at);
 }
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return Le16(b, at) | Le16(b, at + 2) << 16;
+    return cabinet_detail::Le32(b.data() + at);
 }
 void Add16(std::vector<std::uint8_t>& b, std::uint32_t v) {
     b.push_back(static_cast<std::uint8_t>(v));

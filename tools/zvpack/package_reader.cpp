@@ -8,6 +8,7 @@
 #include "header_parser.h"
 #include "header_scrambler.h"
 #include "pe_image.h"
+#include "pe_resources.h"
 
 namespace zvpack {
 namespace {
@@ -46,22 +47,6 @@ std::uint32_t ImageEndOf(const std::uint8_t* data, std::uint64_t size) {
     return zv::ComputeImageEnd(ReadAt, &bytes);
 }
 
-bool CertificateTableOf(const std::uint8_t* data, std::uint64_t size, std::uint32_t& offset,
-                        std::uint32_t& length) {
-    constexpr std::uint32_t kPeHeaderAt = 0x3C;       // u32: where the "PE\0\0" signature is
-    constexpr std::uint32_t kOptionalHeader = 24;     // behind the signature and the file header
-    constexpr std::uint16_t kPe32Magic = 0x10B;       // the optional header of a 32-bit image
-    constexpr std::uint32_t kSecurityDirectory = 128; // in the PE32 optional header: offset, size
-    if (size < 64) return false;
-    const std::uint64_t pe = U32(data + kPeHeaderAt);
-    const std::uint64_t entry = pe + kOptionalHeader + kSecurityDirectory;
-    if (entry + 8 > size || std::memcmp(data + pe, "PE\0\0", 4) != 0) return false;
-    if ((data[pe + kOptionalHeader] | data[pe + kOptionalHeader + 1] << 8) != kPe32Magic) return false;
-    offset = U32(data + entry);
-    length = U32(data + entry + 4);
-    return offset != 0 && length != 0 && static_cast<std::uint64_t>(offset) + length <= size;
-}
-
 PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p, std::string& problem) {
     p = Package{};
     if (size < 64 || data[0] != 'M' || data[1] != 'Z') {
@@ -94,7 +79,8 @@ PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p
         return PackageKind::kNotPackage;
     }
     p.piecesOffset = static_cast<std::uint64_t>(p.imageEnd) + 4 + p.headerLength;
-    CertificateTableOf(data, size, p.certificateOffset, p.certificateSize);
+    CertificateTableOf({data, data + std::min<std::uint64_t>(size, p.imageEnd)}, size, p.certificateOffset,
+                       p.certificateSize);
 
     zv::PackageHeader header{};
     const std::int32_t status = zv::ParseHeader(p.block.data(), length, header, kHostEnvironment);

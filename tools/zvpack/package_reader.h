@@ -48,11 +48,6 @@ PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p
 // Where the executable image in `data` ends by its section table (0 when the headers are cut short).
 std::uint32_t ImageEndOf(const std::uint8_t* data, std::uint64_t size);
 
-// The file offset and size of the certificate table the executable's security directory names (the
-// signature, which lives behind everything else in the file); false when there is none.
-bool CertificateTableOf(const std::uint8_t* data, std::uint64_t size, std::uint32_t& offset,
-                        std::uint32_t& length);
-
 // How many bytes of the piece lie beyond the end of a file of `fileSize` bytes.
 std::uint64_t PieceMissingBytes(const PackagePiece& piece, std::uint64_t fileSize);
 

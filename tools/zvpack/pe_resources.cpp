@@ -19,6 +19,7 @@ constexpr std::uint32_t kSizeOfImage = 56;        // u32
 constexpr std::uint32_t kSizeOfHeaders = 60;      // u32
 constexpr std::uint32_t kCheckSum = 64;           // u32
 constexpr std::uint32_t kResourceDirectory = 112; // data directory 2: RVA, size
+constexpr std::uint32_t kSecurityDirectory = 128; // data directory 4: file offset, size
 constexpr std::uint32_t kSectionHeaderSize = 40;
 constexpr std::uint32_t kSectionVirtualSize = 8;
 constexpr std::uint32_t kSectionAddress = 12;
@@ -82,6 +83,16 @@ std::uint32_t FileOffsetOf(const std::vector<std::uint8_t>& image, const Headers
 }
 
 } // namespace
+
+bool CertificateTableOf(const std::vector<std::uint8_t>& image, std::uint64_t fileSize, std::uint32_t& offset,
+                        std::uint32_t& length) {
+    Headers h;
+    std::string why;
+    if (!ReadHeaders(image, h, why)) return false;
+    offset = Get32(image, h.optional + kSecurityDirectory);
+    length = Get32(image, h.optional + kSecurityDirectory + 4);
+    return offset != 0 && length != 0 && static_cast<std::uint64_t>(offset) + length <= fileSize;
+}
 
 bool ReadResources(const std::vector<std::uint8_t>& image, std::vector<ResourceItem>& items,
                    std::string& why) {

@@ -1,12 +1,18 @@
-// The resource section of a 32-bit Windows image, read into a flat list and written back: the build
-// replaces the stub's icon, bitmaps and version block in the package's copy of the stub. Portable: works
-// on the image's bytes in memory.
+// The resource section of a 32-bit Windows image, read into a flat list and written back (the build
+// replaces the stub's icon, bitmaps and version block in the package's copy of the stub), and where a
+// signature sits. Portable: works on the image's bytes in memory.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace zvpack {
+
+// The file offset and size of the certificate table the image's security directory names (the
+// signature a signing tool appends behind everything else in the file), read from the image's headers
+// (`image`, its first bytes at least) in a file of `fileSize` bytes; false when there is none.
+bool CertificateTableOf(const std::vector<std::uint8_t>& image, std::uint64_t fileSize, std::uint32_t& offset,
+                        std::uint32_t& length);
 
 // Resource types by number.
 constexpr std::uint32_t kResourceIcon = 3;
