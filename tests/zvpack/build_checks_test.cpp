@@ -183,6 +183,11 @@ TEST_F(BuildChecks, WarningsStillBuild) {
          [&](const fs::path& d) { zvtest::WriteFile(d / "in" / longName, "x"); },
          "-o {dir}/p.exe --destination 'C:\\" + std::string(51, 'd') + "' --command top.txt {dir}/in", 0, "",
          "3 files, 701 bytes"},
+        {"a long path under the destination, the files landing in the staging folder: no warning",
+         [&](const fs::path& d) { zvtest::WriteFile(d / "in" / longName, "x"); },
+         "-o {dir}/p.exe --destination 'C:\\" + std::string(60, 'd') +
+             "' --use-temp --command top.txt {dir}/in",
+         0, "", "3 files, 701 bytes"},
         {"destination and a command that is packed: no warning", nullptr,
          "-o {dir}/p.exe --destination 'C:\\App' --command TOP.TXT {dir}/in", 0, ""},
         {"the command in a kept folder: no warning", nullptr,

@@ -49,7 +49,7 @@ std::string DestinationProblem(const std::string& destination) {
 }
 
 bool CheckLandingPaths(const LandingPlan& plan, const std::vector<std::string>& storedNames) {
-    if (!plan.hasDestination) return true;
+    if (!plan.hasDestination || plan.useTemp) return true;
     char folder[zv::kPathBufferSize];
     zv::ExpandFolderVariables(plan.destination.c_str(), folder, [](int) { return ""; });
     std::size_t length = std::strlen(folder);

@@ -16,13 +16,15 @@ struct LandingPlan {
     bool hasDestination = false;
     std::string destination; // with its folder variables
     bool askDestination = false;
+    bool useTemp = false;  // the files land in the temporary staging folder, not the destination
     bool flattened = true; // the files land without the folders stored in their names
     bool hasCommand = false;
     std::string command;
 };
 
 // Refuses a file whose full path under the destination would reach 260 characters (the folder
-// variables counted as empty, so a refused path is too long on every machine). Prints the fault.
+// variables counted as empty, so a refused path is too long on every machine). Prints the fault. Files
+// that land in the temporary staging folder are not checked: its path is the user's machine's.
 bool CheckLandingPaths(const LandingPlan& plan, const std::vector<std::string>& storedNames);
 
 // Warns (and goes on) when the package has neither destination nor command, so that it would extract

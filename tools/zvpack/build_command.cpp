@@ -120,6 +120,8 @@ LandingPlan PlanOf(const BuildOptions& o) {
             plan.command = r.value;
         } else if (r.tag == zv::TAG_ASK_DESTINATION) {
             plan.askDestination = true;
+        } else if (r.tag == zv::TAG_USE_TEMP_FOLDER) {
+            plan.useTemp = true;
         }
     }
     return plan;
