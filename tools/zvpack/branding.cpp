@@ -10,6 +10,7 @@
 #include "host_files.h"
 #include "messages.h"
 #include "pe_resources.h"
+#include "text_encoding.h"
 
 namespace zvpack {
 
@@ -45,32 +46,6 @@ void Add32(std::vector<std::uint8_t>& b, std::uint32_t v) {
 void Pad4(std::vector<std::uint8_t>& b) {
     while (b.size() % 4)
         b.push_back(0);
-}
-
-// UTF-8 to UTF-16 code units, with a terminating zero; false for bytes that are not UTF-8.
-bool Utf16Of(const std::string& text, std::vector<std::uint16_t>& out) {
-    out.clear();
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const int more = c < 0x80 ? 0 : c >> 5 == 6 ? 1 : c >> 4 == 14 ? 2 : c >> 3 == 30 ? 3 : -1;
-        if (more < 0 || i + more >= text.size() + (more ? 0 : 1)) return false;
-        std::uint32_t cp = more ? c & (0x3F >> more) : c;
-        for (int k = 1; k <= more; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            cp = cp << 6 | (next & 0x3F);
-        }
-        i += 1 + more;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<std::uint16_t>(cp));
-        }
-    }
-    out.push_back(0);
-    return true;
 }
 
 // One node of a version block: length, value length, type, key, value, children, each on 4 bytes.

@@ -11,6 +11,7 @@
 
 #include "host_files.h"
 #include "messages.h"
+#include "text_encoding.h"
 
 namespace zvpack {
 
@@ -51,6 +52,7 @@ bool AddInputFile(Collected& c, const std::string& path, const std::string& name
     ToDosDateTime(st.st_mtime, f.date, f.time);
     f.attributes = CAB_ATTRIBUTE_ARCHIVE;
     if (!(st.st_mode & S_IWUSR)) f.attributes |= CAB_ATTRIBUTE_READ_ONLY;
+    if (IsNonAsciiUtf8(name)) f.attributes |= CAB_ATTRIBUTE_UTF8_NAME;
     c.files.push_back(std::move(f));
     c.sources.push_back(path);
     return true;

@@ -18,7 +18,8 @@ struct InputOptions {
 // Reads the files named by `inputs` for a cabinet: a file is stored under its own name, a folder
 // with everything below it under the paths relative to it ('\'-separated, sorted by name). Each
 // keeps its modification time (as a local DOS date and time) and its attributes: archive, and
-// read-only when the owner may not write it. Below a folder, symbolic links are skipped and empty
+// read-only when the owner may not write it; a name with non-ASCII UTF-8 text carries the UTF-8 flag.
+// Below a folder, symbolic links are skipped and empty
 // folders dropped, each with a warning. Two files that would land under one name (compared without
 // case, as Windows does) are refused with both sources named.
 bool CollectInputFiles(const std::vector<std::string>& inputs, const InputOptions& options,
