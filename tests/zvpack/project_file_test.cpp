@@ -110,11 +110,13 @@ TEST(ProjectFile, ValueFaultsNameTheKeyAndTheLine) {
         std::string text;
         const char* complaint;
     } cases[] = {
-        {"[package]\noutput = a.exe\nshow = 9000\n", "/p/app.ini:3: show takes a number from 0 to 255"},
+        {"[package]\noutput = a.exe\nshow = 9000\n",
+         "/p/app.ini:3: show takes 0 (normal), 1 (minimised), 2 (maximised) or 3 (the command's own)"},
         {"[package]\noutput = a.exe\nask-destination = maybe\n",
          "/p/app.ini:3: ask-destination takes yes or no"},
         {"[package]\noutput = a.exe\ncompress = zip\n",
-         "/p/app.ini:3: compress takes none, mszip, lzx[:15..21] or quantum[:10..21]"},
+         "/p/app.ini:3: compress takes none, mszip, lzx[:15..21][:fast|best] or "
+         "quantum[:10..21][:fast|best]"},
         {"[package]\noutput = a.exe\npassword = p\xC3\xA9\n",
          "/p/app.ini:3: password: a password may hold printable ASCII characters only (the package matches "
          "it "

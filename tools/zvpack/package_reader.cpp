@@ -8,6 +8,7 @@
 #include "header_parser.h"
 #include "header_scrambler.h"
 #include "pe_image.h"
+#include "pe_resources.h"
 
 namespace zvpack {
 namespace {
@@ -78,6 +79,8 @@ PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p
         return PackageKind::kNotPackage;
     }
     p.piecesOffset = static_cast<std::uint64_t>(p.imageEnd) + 4 + p.headerLength;
+    CertificateTableOf({data, data + std::min<std::uint64_t>(size, p.imageEnd)}, size, p.certificateOffset,
+                       p.certificateSize);
 
     zv::PackageHeader header{};
     const std::int32_t status = zv::ParseHeader(p.block.data(), length, header, kHostEnvironment);
