@@ -134,6 +134,34 @@ TEST(ProjectFile, ValueFaultsNameTheKeyAndTheLine) {
     }
 }
 
+TEST(ProjectFile, BrandingAndPieceSizeKeys) {
+    // One version-info.KEY line per version text, in their order; image paths from the file's folder.
+    std::string error;
+    const auto given = Parse("[package]\noutput = a.exe\nicon = art/app.ico\nside-image = side.bmp\n"
+                             "version-info.product = Acme Tool\nversion-info.LegalCopyright = (c) Acme\n"
+                             "max-piece = 2M\n[files]\nadd = x\n",
+                             error);
+    ASSERT_EQ(error, "");
+    BuildOptions o;
+    bool fileError = false;
+    ASSERT_EQ(ApplyBuildOptions(given, "stub.exe", o, fileError), "");
+    EXPECT_EQ(o.branding.icon, "/p/art/app.ico");
+    EXPECT_EQ(o.branding.sideImage, "/p/side.bmp");
+    ASSERT_EQ(o.branding.versionInfo.size(), 2u);
+    EXPECT_EQ(o.branding.versionInfo[0].first, "ProductName");
+    EXPECT_EQ(o.branding.versionInfo[0].second, "Acme Tool");
+    EXPECT_EQ(o.branding.versionInfo[1].first, "LegalCopyright");
+    EXPECT_EQ(o.pieces.maxPiece, 2u << 20);
+
+    const auto wrong =
+        Parse("[package]\noutput = a.exe\nversion-info.colour = red\n[files]\nadd = x\n", error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(
+        ApplyBuildOptions(wrong, "stub.exe", o, fileError).rfind("/p/app.ini:3: --version-info takes", 0),
+        0u);
+    EXPECT_TRUE(fileError);
+}
+
 TEST(ProjectFile, CommandLineOverridesTheFile) {
     const std::string file = "[package]\n"
                              "output = out/app.exe\n"
