@@ -182,7 +182,9 @@ std::string BuildUsageText() {
     for (const BuildOptionInfo& o : kBuildOptions) {
         std::string left = std::string("  ") + o.flag;
         if (o.valueName) left += std::string(" ") + o.valueName;
-        left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
+        // A long option name stands on a line of its own, its help below it.
+        if (left.size() >= kHelpColumn) left += "\n";
+        left.resize(left.back() == '\n' ? left.size() + kHelpColumn : kHelpColumn, ' ');
         std::string help = o.help;
         for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += kHelpColumn + 1)
             help.insert(at + 1, std::string(kHelpColumn, ' '));
