@@ -100,7 +100,8 @@ constexpr std::uint16_t CAB_ATTRIBUTE_READ_ONLY = 0x01;
 constexpr std::uint16_t CAB_ATTRIBUTE_HIDDEN = 0x02;
 constexpr std::uint16_t CAB_ATTRIBUTE_SYSTEM = 0x04;
 constexpr std::uint16_t CAB_ATTRIBUTE_ARCHIVE = 0x20;
-constexpr std::uint16_t CAB_ATTRIBUTE_RUN = 0x40; // run after extraction
+constexpr std::uint16_t CAB_ATTRIBUTE_RUN = 0x40;       // run after extraction
+constexpr std::uint16_t CAB_ATTRIBUTE_UTF8_NAME = 0x80; // the name is UTF-8, not the ANSI code page
 
 // ---------------------------------------------------------------------------------------------------
 // Data block header (the data reserve, then the payload, follow each one). The checksum covers the

@@ -66,11 +66,11 @@ for a in "$@"; do
     --*) grep -q -- "${a%%=*}" <<<"$help" || { echo "SKIP $case_name: zvpack build has no $a"; exit 77; } ;;
   esac
   case $a in
-    '{made:'*) # every cabinet of a make-cab.py recipe, as pieces in order
+    '{made:'*) # every cabinet of a make-cab.py recipe, as pieces in order, unchecked (sets and damage)
       recipe=${a#\{made:}
       recipe=${recipe%\}}
       names=$("$fixtures/make-cab.py" "$recipe" "$work/made") || fail "no cabinets for $recipe"
-      for n in $names; do zargs+=(--piece "$work/made/$n"); done
+      for n in $names; do zargs+=(--raw-piece "$work/made/$n"); done
       ;;
     '{bytes:'*) # a file of N reproducible bytes that do not compress: gen/bytes.bin
       n=${a#\{bytes:}
@@ -78,6 +78,14 @@ for a in "$@"; do
       head -c "$n" <(openssl enc -aes-128-ctr -pass pass:zv -nosalt -pbkdf2 </dev/zero 2>/dev/null) >"$work/gen/bytes.bin"
       [ "$(stat -c %s "$work/gen/bytes.bin")" = "$n" ] || fail "cannot make $n bytes"
       zargs+=("$work/gen/bytes.bin")
+      ;;
+    '{image:'*) # a branding image of fixtures/branding/make-image.py KIND: gen/KIND.bmp or gen/icon.ico
+      kind=${a#\{image:}
+      kind=${kind%\}}
+      file=$work/gen/$kind.bmp
+      [ "$kind" = icon ] && file=$work/gen/icon.ico
+      "$here/fixtures/branding/make-image.py" "$kind" "$file" || fail "no $kind image"
+      zargs+=("$file")
       ;;
     *) zargs+=("${a//\{fixtures\}/$fixtures}") ;;
   esac
@@ -118,6 +126,17 @@ for item in "${check_items[@]}"; do
       printf "$(printf '\\%03o' $((byte ^ 0xFF)))" | dd of="$pkg" bs=1 seek="$at" conv=notrunc status=none
       ;;
     cut) truncate -s "-$path" "$pkg" ;; # cut N: the package loses its last N bytes
+    signed) # signed: the built package signed with osslsigncode and a certificate made here
+      command -v osslsigncode >/dev/null || { echo "SKIP $case_name: no osslsigncode"; exit 77; }
+      openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/sign.key" -out "$work/sign.crt" -days 2 \
+        -subj "/CN=Zentrovar Test Signer" >/dev/null 2>&1 || fail "cannot make a test certificate"
+      osslsigncode sign -certs "$work/sign.crt" -key "$work/sign.key" -n "$case_name" -in "$pkg" \
+        -out "$pkg.signed" >"$work/sign.out" 2>&1 || fail "osslsigncode sign failed: $(cat "$work/sign.out")"
+      mv "$pkg.signed" "$pkg"
+      osslsigncode verify -CAfile "$work/sign.crt" -in "$pkg" >"$work/sign.out" 2>&1 ||
+        fail "osslsigncode verify failed: $(tail -5 "$work/sign.out")"
+      "$zvpack" verify "$pkg" >>"$work/zvpack.out" 2>&1 || fail "zvpack verify of the signed package failed"
+      ;;
   esac
 done
 

@@ -83,6 +83,25 @@ TEST(BuildOptions, RecordsCarryWhatTheBuildNeeds) {
     EXPECT_EQ(o.records[5].source, Source::PasswordDigest);
 }
 
+TEST(BuildOptions, SizesAndFolderVariablesThatAreAccepted) {
+    struct Case {
+        std::string line;
+        std::uint64_t maxPiece;
+    } cases[] = {
+        {"-o p.exe --max-piece 1 in", 1},
+        {"-o p.exe --max-piece 64K in", 65536},
+        {"-o p.exe --max-piece 3M in", 3u << 20},
+        {"-o p.exe --max-piece 4294967295 in", 0xFFFFFFFFu},
+        {"-o p.exe --destination %1%\\A%2B%6% in", 0},
+        {"-o p.exe --destination %5 in", 0},
+    };
+    for (const Case& c : cases) {
+        BuildOptions o;
+        EXPECT_EQ(Parse(c.line, o), "") << c.line;
+        EXPECT_EQ(o.pieces.maxPiece, c.maxPiece) << c.line;
+    }
+}
+
 TEST(BuildOptions, WrongLinesGiveTheComplaint) {
     struct Case {
         std::string line;
@@ -91,7 +110,12 @@ TEST(BuildOptions, WrongLinesGiveTheComplaint) {
         {"--title T in", "no output file (-o OUT.exe)"},
         {"-o p.exe", "no inputs: give files, folders or --piece FILE.cab"},
         {"-o p.exe in --show", "option --show needs a value"},
-        {"-o p.exe --show 256 in", "--show takes a number from 0 to 255"},
+        {"-o p.exe --show 256 in",
+         "--show takes 0 (normal), 1 (minimised), 2 (maximised) or 3 (the command's own)"},
+        {"-o p.exe --show 4 in",
+         "--show takes 0 (normal), 1 (minimised), 2 (maximised) or 3 (the command's own)"},
+        {"-o p.exe --show -1 in",
+         "--show takes 0 (normal), 1 (minimised), 2 (maximised) or 3 (the command's own)"},
         {"-o p.exe --entry-points x in", "--entry-points takes a number from 0 to 255"},
         {"-o p.exe --blob-compress lz in", "--blob-compress takes szdd or none"},
         {"-o p.exe --compress lzx:14 in",
@@ -104,6 +128,18 @@ TEST(BuildOptions, WrongLinesGiveTheComplaint) {
          "--record-byte takes TAG:N with a tag from 128 to 255 and N from 0 to 255"},
         {"-o p.exe --raw-tail abc in", "--raw-tail takes an even number of hex digits"},
         {"-o p.exe --destination " + std::string(260, 'd') + " in", "--destination: at most 259 characters"},
+        {"-o p.exe --destination %9%\\App in",
+         "--destination: unknown folder variable \"%9%\" at character 1: %1% to %6% name the folders"},
+        {"-o p.exe --destination C:\\%0 in",
+         "--destination: unknown folder variable \"%0\" at character 4: %1% to %6% name the folders"},
+        {"-o p.exe --destination C:\\50%off in", "--destination: a \"%\" at character 6 begins no folder "
+                                                 "variable (%1% to %6%); the package would drop it"},
+        {"-o p.exe --destination %1%\\% in", "--destination: a \"%\" at character 5 begins no folder "
+                                             "variable (%1% to %6%); the package would drop it"},
+        {"-o p.exe --max-piece 0 in", "--max-piece takes a size from 1 byte to 4G-1 (K, M or G after it)"},
+        {"-o p.exe --max-piece 10X in", "--max-piece takes a size from 1 byte to 4G-1 (K, M or G after it)"},
+        {"-o p.exe --max-piece 4G in", "--max-piece takes a size from 1 byte to 4G-1 (K, M or G after it)"},
+        {"-o p.exe --max-piece -5 in", "--max-piece takes a size from 1 byte to 4G-1 (K, M or G after it)"},
         {"-o p.exe --bogus x in", "unknown option --bogus"},
     };
     for (const Case& c : cases) {

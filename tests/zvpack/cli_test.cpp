@@ -110,7 +110,8 @@ TEST_F(ZvpackCli, ProjectFaultsStopTheBuildWithNothingWritten) {
         {"[package]\noutput = out/p.exe\n\ncompres = lzx\n", 2,
          "zvpack: " + ini + ":4: unknown key compres in [package]\n"},
         {"[package]\noutput = out/p.exe\nshow = many\n[files]\nadd = app\n", 2,
-         "zvpack: " + ini + ":3: show takes a number from 0 to 255\n"},
+         "zvpack: " + ini +
+             ":3: show takes 0 (normal), 1 (minimised), 2 (maximised) or 3 (the command's own)\n"},
         {"[package]\noutput = out/p.exe\n[files]\nadd = app/*.none\n", 1,
          "zvpack: " + dir / "proj/app/*.none" + ": matches no file\n"},
         {"[package]\noutput = out/p.exe\n[files]\nadd = missing.txt\n", 1,
@@ -199,9 +200,10 @@ TEST_F(ZvpackCli, FailedOrInterruptedBuildsLeaveThePreviousOutput) {
                                     c.delay + "; kill -" + c.signal + " $pid; wait $pid; echo status=$?";
         r = zvtest::RunShell("bash -c " + Quote(command));
         const auto now = zvtest::ReadFile(output);
-        // Either the build was stopped and the old output stands, or it finished first.
+        // Either the build was stopped and the old output stands, or it finished first (bash then
+        // reports the finished job and a kill that found no process before the status).
         if (now != std::vector<std::uint8_t>(old.begin(), old.end())) {
-            EXPECT_EQ(r.out, "status=0\n") << c.signal << " " << c.delay;
+            EXPECT_TRUE(r.out.ends_with("status=0\n")) << c.signal << " " << c.delay << ": " << r.out;
             EXPECT_EQ(Zvpack("verify -q " + Quote(output)).status, 0);
             zvtest::WriteFile(output, old);
         } else {

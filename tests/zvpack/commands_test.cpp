@@ -88,7 +88,7 @@ const std::vector<ErrorCase>& ErrorCases() {
              zvtest::WriteFile(d / "x/A.TXT", "2");
          },
          "cab -o {dir}/o.cab {dir}/a.txt {dir}/x", 1,
-         "zvpack: A.TXT: two inputs would be stored under this name"},
+         "zvpack: {dir}/a.txt and {dir}/x/A.TXT: both would be stored as \"A.TXT\""},
         // Names Windows cannot create as they stand are refused when packing, as the stub refuses them.
         {"cab of a device name",
          [](const TempDir& d) {
@@ -321,21 +321,26 @@ TEST(PieceSources, InputsMakeOneCabinetAndReadyCabinetsStayUnchanged) {
     zvtest::WriteFile(dir / "a.txt", TextBytes(100, 1));
     const std::vector<std::uint8_t> ready = {'n', 'o', 't', ' ', 'e', 'v', 'e',
                                              'n', ' ', 'a', ' ', 'c', 'a', 'b'};
-    zvtest::WriteFile(dir / "ready.cab", ready);
+    zvtest::WriteFile(dir / "raw.bin", ready);
+    const auto cabinet = MakeCabinet(SmallFolders());
+    zvtest::WriteFile(dir / "ready.cab", cabinet);
 
     PieceOptions options;
     options.compress = "none";
     options.cabinetPieces = {dir / "ready.cab"};
+    options.rawPieces = {dir / "raw.bin"};
     std::vector<std::vector<std::uint8_t>> pieces;
     ASSERT_TRUE(CollectPieces({{dir / "a.txt", ""}}, options, pieces));
-    ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[1], ready);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[1], cabinet);
+    EXPECT_EQ(pieces[2], ready);
     zvtest::WriteFile(dir / "p.cab", pieces[0]);
     EXPECT_NE(Zvpack("list " + Quote(dir / "p.cab")).out.find("a.txt\n1 file, 100 bytes\n"),
               std::string::npos);
 
     pieces.clear();
     options.cabinetPieces.clear();
+    options.rawPieces.clear();
     EXPECT_FALSE(CollectPieces({}, options, pieces));
 }
 

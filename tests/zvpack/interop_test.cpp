@@ -139,4 +139,47 @@ TEST(GcabInterop, OurReaderExtractsWhatGcabMakes) {
     }
 }
 
+// Names outside ASCII are stored as UTF-8 with the cabinet's UTF-8 flag (0x80), ASCII names without it:
+// gcab shows the flag, cabextract lists the names as they were (it reads flagged names as UTF-8 and
+// others in a single-byte code page), and zvpack extract gives them back.
+TEST(CabWriterInterop, NonAsciiNamesCarryTheUtf8Flag) {
+    if (!zvtest::HaveProgram("cabextract") || !zvtest::HaveProgram("gcab"))
+        GTEST_SKIP() << "no cabextract or gcab";
+    TempDir dir;
+    const struct {
+        const char* what;
+        std::string name;
+        const char* attributes; // as gcab -l prints them
+    } names[] = {
+        {"Latin", "caf\xc3\xa9 cr\xc3\xa8me.txt", "0xA0"},
+        {"Greek", "\xce\xb1\xce\xb2\xce\xb3.txt", "0xA0"},
+        {"Japanese", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", "0xA0"},
+        {"emoji, outside the 16-bit plane", "\xf0\x9f\x98\x80.txt", "0xA0"},
+        {"ASCII", "plain.txt", "0x20"},
+        {"bytes that are not UTF-8, stored as they are", "latin1-\xe9.txt", "0x20"},
+    };
+    std::filesystem::create_directories(dir / "in");
+    for (const auto& n : names)
+        zvtest::WriteFile(dir / ("in/" + n.name), n.name);
+    const auto built =
+        RunShell(Quote(ZVPACK_BINARY) + " cab -o " + Quote(dir / "u.cab") + " " + Quote(dir / "in"));
+    ASSERT_EQ(built.status, 0) << built.out;
+    const std::string gcab = RunShell("gcab -l " + Quote(dir / "u.cab")).out;
+    const std::string cabextract = RunShell("cabextract -l " + Quote(dir / "u.cab")).out;
+    const auto extracted =
+        RunShell(Quote(ZVPACK_BINARY) + " extract " + Quote(dir / "u.cab") + " -d " + Quote(dir / "out"));
+    ASSERT_EQ(extracted.status, 0) << extracted.out;
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.what);
+        const auto line = gcab.find(n.name + " ");
+        ASSERT_NE(line, std::string::npos) << gcab;
+        const std::string row = gcab.substr(line, gcab.find('\n', line) - line);
+        EXPECT_EQ(row.substr(row.rfind(' ') + 1), n.attributes) << row;
+        if (n.attributes == std::string("0xA0"))
+            EXPECT_NE(cabextract.find("| " + n.name + "\n"), std::string::npos) << cabextract;
+        EXPECT_EQ(zvtest::ReadFile(dir / ("out/" + n.name)),
+                  std::vector<std::uint8_t>(n.name.begin(), n.name.end()));
+    }
+}
+
 } // namespace

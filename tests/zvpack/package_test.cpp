@@ -3,7 +3,8 @@
 // package through its header, accept the right password, refuse a wrong or missing one, and never
 // print it; damaged pieces, a cut file, a piece that is no cabinet, a damaged header, a file split
 // across pieces and entry points without a library are caught; blob records hold what the blob
-// options asked for (SZDD that msexpand expands, or the file unchanged) in the order the stub needs.
+// options asked for (SZDD that msexpand expands, or the file unchanged) in the order the stub needs. A
+// package signed afterwards (osslsigncode) verifies and extracts, its certificate table named by verify.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -278,6 +279,48 @@ TEST_F(ZvpackPackage, PackagesWithAndWithoutTheIntegrityRecord) {
     EXPECT_NE(r.out.find("127 is the integrity record"), std::string::npos) << r.out;
 }
 
+// A package signed after building keeps working: the signing tool pads the file and appends its
+// certificate table behind the pieces, which verify names; bytes of any other kind there are only counted.
+TEST_F(ZvpackPackage, SignedAfterBuildingVerifiesAndExtracts) {
+    if (!zvtest::HaveProgram("osslsigncode") || !zvtest::HaveProgram("openssl"))
+        GTEST_SKIP() << "no osslsigncode";
+    ASSERT_EQ(Build("--destination 'C:\\App' --password " + Quote(kPassword)).status, 0);
+    const auto made = zvtest::RunShell(
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + Quote(dir / "k.pem") + " -out " +
+        Quote(dir / "c.pem") + " -days 2 -subj /CN=Test >/dev/null 2>&1 && osslsigncode sign -certs " +
+        Quote(dir / "c.pem") + " -key " + Quote(dir / "k.pem") + " -in " + Quote(dir / "p.exe") + " -out " +
+        Quote(dir / "s.exe") + " && osslsigncode verify -CAfile " + Quote(dir / "c.pem") + " -in " +
+        Quote(dir / "s.exe"));
+    ASSERT_EQ(made.status, 0) << made.out;
+    const Bytes signedFile = zvtest::ReadFile(dir / "s.exe");
+    const zvpack::Package p = ReadBack(signedFile);
+    EXPECT_GE(p.certificateOffset, p.piecesEnd);
+    EXPECT_EQ(p.certificateOffset + p.certificateSize, signedFile.size());
+
+    Bytes junk = zvtest::ReadFile(dir / "p.exe");
+    junk.insert(junk.end(), 100, 0x5A);
+    zvtest::WriteFile(dir / "junk.exe", junk);
+    struct Case {
+        const char* file;
+        std::string line;
+    } cases[] = {
+        {"s.exe", "signed: a certificate table of " + std::to_string(p.certificateSize) +
+                      " bytes follows the last piece\n"},
+        {"junk.exe", "100 bytes follow the last piece (they are never read)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto v = Zvpack("verify " + Quote(dir / c.file) + " --password " + Quote(kPassword));
+        EXPECT_EQ(v.status, 0) << v.out;
+        EXPECT_NE(v.out.find(c.line), std::string::npos) << v.out;
+        const std::string out = std::string("out-") + c.file;
+        const auto x = Zvpack("extract " + Quote(dir / c.file) + " --password " + Quote(kPassword) + " -d " +
+                              Quote(dir / out));
+        ASSERT_EQ(x.status, 0) << x.out;
+        ExpectExtracted(out);
+    }
+}
+
 TEST_F(ZvpackPackage, VerifyCatchesFaultsInsideAPackage) {
     zvtest::WriteFile(dir / "noise.bin", zvtest::RandomBytes(300, 5));
     struct Case {
@@ -286,8 +329,8 @@ TEST_F(ZvpackPackage, VerifyCatchesFaultsInsideAPackage) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"a piece that is no cabinet", "--piece " + Quote(dir / "noise.bin"),
-         "piece 2: Input file is not a cabinet.\n"},
+        {"a piece that is no cabinet", "--raw-piece " + Quote(dir / "noise.bin"),
+         "piece 3: Input file is not a cabinet.\n"},
         {"a record running past the header block", "--raw-tail 05FF", "the header block is damaged"},
         {"entry points without a library", "--entry-points 1", "no ExtensionLibrary comes before it"},
     };
@@ -313,8 +356,9 @@ TEST_F(ZvpackPackage, AFileSplitAcrossPiecesIsAnError) {
     ASSERT_EQ(set.cabinets.size(), 2u);
     zvtest::WriteFile(dir / "one.cab", set.cabinets[0]);
     zvtest::WriteFile(dir / "two.cab", set.cabinets[1]);
-    const auto built = Zvpack("build --stub " + Quote(stub) + " -o " + Quote(dir / "p.exe") + " --piece " +
-                              Quote(dir / "one.cab") + " --piece " + Quote(dir / "two.cab"));
+    const auto built =
+        Zvpack("build --stub " + Quote(stub) + " -o " + Quote(dir / "p.exe") + " --raw-piece " +
+               Quote(dir / "one.cab") + " --raw-piece " + Quote(dir / "two.cab"));
     ASSERT_EQ(built.status, 0) << built.out;
     for (const std::string command : {"verify", "extract"}) {
         const auto r = Zvpack(command + " " + Quote(dir / "p.exe") +

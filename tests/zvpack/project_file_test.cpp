@@ -110,11 +110,13 @@ TEST(ProjectFile, ValueFaultsNameTheKeyAndTheLine) {
         std::string text;
         const char* complaint;
     } cases[] = {
-        {"[package]\noutput = a.exe\nshow = 9000\n", "/p/app.ini:3: show takes a number from 0 to 255"},
+        {"[package]\noutput = a.exe\nshow = 9000\n",
+         "/p/app.ini:3: show takes 0 (normal), 1 (minimised), 2 (maximised) or 3 (the command's own)"},
         {"[package]\noutput = a.exe\nask-destination = maybe\n",
          "/p/app.ini:3: ask-destination takes yes or no"},
         {"[package]\noutput = a.exe\ncompress = zip\n",
-         "/p/app.ini:3: compress takes none, mszip, lzx[:15..21] or quantum[:10..21]"},
+         "/p/app.ini:3: compress takes none, mszip, lzx[:15..21][:fast|best] or "
+         "quantum[:10..21][:fast|best]"},
         {"[package]\noutput = a.exe\npassword = p\xC3\xA9\n",
          "/p/app.ini:3: password: a password may hold printable ASCII characters only (the package matches "
          "it "
@@ -130,6 +132,34 @@ TEST(ProjectFile, ValueFaultsNameTheKeyAndTheLine) {
         EXPECT_EQ(complaint, c.complaint);
         EXPECT_TRUE(fileError) << c.text;
     }
+}
+
+TEST(ProjectFile, BrandingAndPieceSizeKeys) {
+    // One version-info.KEY line per version text, in their order; image paths from the file's folder.
+    std::string error;
+    const auto given = Parse("[package]\noutput = a.exe\nicon = art/app.ico\nside-image = side.bmp\n"
+                             "version-info.product = Acme Tool\nversion-info.LegalCopyright = (c) Acme\n"
+                             "max-piece = 2M\n[files]\nadd = x\n",
+                             error);
+    ASSERT_EQ(error, "");
+    BuildOptions o;
+    bool fileError = false;
+    ASSERT_EQ(ApplyBuildOptions(given, "stub.exe", o, fileError), "");
+    EXPECT_EQ(o.branding.icon, "/p/art/app.ico");
+    EXPECT_EQ(o.branding.sideImage, "/p/side.bmp");
+    ASSERT_EQ(o.branding.versionInfo.size(), 2u);
+    EXPECT_EQ(o.branding.versionInfo[0].first, "ProductName");
+    EXPECT_EQ(o.branding.versionInfo[0].second, "Acme Tool");
+    EXPECT_EQ(o.branding.versionInfo[1].first, "LegalCopyright");
+    EXPECT_EQ(o.pieces.maxPiece, 2u << 20);
+
+    const auto wrong =
+        Parse("[package]\noutput = a.exe\nversion-info.colour = red\n[files]\nadd = x\n", error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(
+        ApplyBuildOptions(wrong, "stub.exe", o, fileError).rfind("/p/app.ini:3: --version-info takes", 0),
+        0u);
+    EXPECT_TRUE(fileError);
 }
 
 TEST(ProjectFile, CommandLineOverridesTheFile) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "build_checks.h"
 #include "build_options.h"
 #include "commands.h"
 #include "header_layout.h"
@@ -109,16 +110,47 @@ bool AddRecords(BuildOptions& o) {
     return true;
 }
 
+// Where the header sends the files, read back from the records the command line asked for.
+LandingPlan PlanOf(const BuildOptions& o) {
+    LandingPlan plan;
+    plan.flattened = o.pieces.rules.flattened;
+    for (const RecordRequest& r : o.records) {
+        if (r.tag == zv::TAG_DESTINATION) {
+            plan.hasDestination = true;
+            plan.destination = r.value;
+        } else if (r.tag == zv::TAG_COMMAND) {
+            plan.hasCommand = true;
+            plan.command = r.value;
+        } else if (r.tag == zv::TAG_ASK_DESTINATION) {
+            plan.askDestination = true;
+        } else if (r.tag == zv::TAG_USE_TEMP_FOLDER) {
+            plan.useTemp = true;
+        }
+    }
+    return plan;
+}
+
 bool BuildPackageFile(BuildOptions& o) {
     WorkReport report(o.verbosity, "build");
     if (!AddRecords(o)) return false;
     std::vector<std::uint8_t> stub;
     if (!ReadWholeFile(o.stub, stub) || !CheckStub(o.stub, stub)) return false;
+    if (o.branding.Any() && !ApplyBranding(stub, o.branding)) return false;
     std::vector<std::vector<std::uint8_t>> pieces;
     PackingProgress progress(report);
-    const bool collected = CollectPieces(o.inputs, o.pieces, pieces, progress.Watch());
+    PackingWatch watch = progress.Watch();
+    std::vector<std::string> names; // as the input files are stored
+    watch.collected = [&](const std::vector<CabFileSpec>& files) {
+        progress.Collected(files);
+        for (const CabFileSpec& f : files)
+            names.push_back(f.name);
+    };
+    const bool collected = CollectPieces(o.inputs, o.pieces, pieces, watch);
     report.Clear();
     if (!collected) return false;
+    const LandingPlan plan = PlanOf(o);
+    if (!CheckLandingPaths(plan, names)) return false;
+    WarnAboutPlan(plan, names);
     if (pieces.size() > 255) {
         ReportError(o.output, "a package holds at most 255 pieces");
         return false;
@@ -178,6 +210,7 @@ int RunBuildCommand(int argc, char** argv) {
     BuildOptions o;
     const int read = ReadBuildOptions(argc, argv, o);
     if (read != kExitOk || o.help) return read;
+    ShowWarnings(o.verbosity != Verbosity::Quiet);
     return BuildPackageFile(o) ? kExitOk : kExitFailure;
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "build_checks.h"
 #include "cab_method.h"
 #include "header_layout.h"
 #include "messages.h"
@@ -15,8 +16,8 @@ namespace {
 
 using V = OptionValue;
 
-// Every option of build. Project-file keys reserved for options to come: icon, side-image,
-// header-image, version-info.* (one key per field), max-piece.
+// Every option of build. In a project file, --version-info is given as one key per field:
+// version-info.KEY = VALUE.
 const std::vector<BuildOptionInfo> kBuildOptions = {
     {"-o", "output", V::Path, "OUT.exe", false, "the package to write"},
     {"--stub", "stub", V::Path, "PATH", false,
@@ -57,10 +58,22 @@ const std::vector<BuildOptionInfo> kBuildOptions = {
     {"--exclude", "exclude", V::Text, "PATTERN", true,
      "leave out of folders and globs the files and folders whose name\n"
      "or path below the input matches PATTERN (*, ?, [...])"},
-    {"--piece", "piece", V::Path, "FILE.cab", true, "add a ready-made cabinet as a piece, unchanged"},
+    {"--piece", "piece", V::Path, "FILE.cab", true,
+     "add a ready-made stand-alone cabinet as a piece, unchanged"},
+    {"--max-piece", "max-piece", V::Text, "SIZE", false,
+     "split the inputs over pieces of at most SIZE bytes (K, M or G after it\n"
+     "for KiB, MiB, GiB); a file never spans two pieces, a larger one gets its own"},
     {"--record", "record", V::Text, "TAG:TEXT", true,
      "raw text record (tag 0..126), after the records above"},
     {"--record-byte", "record-byte", V::Text, "TAG:N", true, "raw byte record (tag 128..255)"},
+    {"--icon", "icon", V::Path, "FILE.ico", false, "the package's icon"},
+    {"--side-image", "side-image", V::Path, "FILE.bmp", false,
+     "the wizard's side bitmap: 164x314 pixels, 24 bits, no colour table"},
+    {"--header-image", "header-image", V::Path, "FILE.bmp", false,
+     "the wizard's header bitmap: 180x75 pixels, 8 bits, 256 colours"},
+    {"--version-info", "version-info", V::Text, "KEY=VALUE", true,
+     "a version text: product, company, version (1.2.3.4), description, or\n"
+     "a version block name such as LegalCopyright (repeatable)"},
     {"--no-crc-table", "no-crc-table", V::None, nullptr, false, "leave out the pieces' CRC-32 table"},
     {"--no-header-crc", nullptr, V::None, nullptr, false,
      "leave out the header's integrity record (tag 127, the header block's\n"
@@ -69,6 +82,8 @@ const std::vector<BuildOptionInfo> kBuildOptions = {
      "write TEXT in place of the header signature (damaged packages for tests)"},
     {"--raw-tail", nullptr, V::Text, "HEX", false,
      "append raw bytes behind the records (damaged packages for tests)"},
+    {"--raw-piece", nullptr, V::Path, "FILE", true,
+     "add a file as a piece without checking it (damaged packages for tests)"},
     {"-q", nullptr, V::None, nullptr, false, "print nothing but errors"},
     {"-v", nullptr, V::None, nullptr, false, "name every file as it is added"},
 };
@@ -99,6 +114,22 @@ bool SplitTagged(const std::string& text, unsigned long lowTag, unsigned long hi
         return false;
     tag = static_cast<std::uint8_t>(t);
     value = text.substr(colon + 1);
+    return true;
+}
+
+// A byte count with an optional K, M or G (powers of 1024) behind it.
+bool ParseSize(const std::string& text, std::uint64_t& value) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    char* end = nullptr;
+    value = std::strtoull(text.c_str(), &end, 10);
+    const std::string unit = end;
+    const int shift = unit.empty()                 ? 0
+                      : unit == "K" || unit == "k" ? 10
+                      : unit == "M"                ? 20
+                      : unit == "G"                ? 30
+                                                   : -1;
+    if (shift < 0 || value == 0 || value > (0xFFFFFFFFull >> shift)) return false;
+    value <<= shift;
     return true;
 }
 
@@ -154,7 +185,9 @@ std::string BuildUsageText() {
     for (const BuildOptionInfo& o : kBuildOptions) {
         std::string left = std::string("  ") + o.flag;
         if (o.valueName) left += std::string(" ") + o.valueName;
-        left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
+        // A long option name stands on a line of its own, its help below it.
+        if (left.size() >= kHelpColumn) left += "\n";
+        left.resize(left.back() == '\n' ? left.size() + kHelpColumn : kHelpColumn, ' ');
         std::string help = o.help;
         for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += kHelpColumn + 1)
             help.insert(at + 1, std::string(kHelpColumn, ' '));
@@ -241,6 +274,8 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
             if (!ParseSwitch(v, on)) return complain(a + " takes yes or no");
             if (!on) continue;
         }
+        if (flag == "--show" && !ParseNumber(v, zv::SHOW_CODE_AS_RECEIVED, n))
+            return complain(a + " takes 0 (normal), 1 (minimised), 2 (maximised) or 3 (the command's own)");
         if (g.option->value == OptionValue::Number && !ParseNumber(v, 255, n))
             return complain(a + " takes a number from 0 to 255");
         if (flag == "--ask-destination") {
@@ -292,6 +327,7 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
             o.records.push_back(Text(zv::TAG_COMMAND_ARGUMENTS, v));
         } else if (flag == "--destination") {
             if (v.size() > zv::kPathBufferSize - 1) return complain(a + ": at most 259 characters");
+            if (const std::string why = DestinationProblem(v); !why.empty()) return complain(a + ": " + why);
             destination = v;
             haveDestination = true;
         } else if (flag == "--show") {
@@ -306,6 +342,21 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
             o.pieces.rules.excludes.push_back(v);
         } else if (flag == "--piece") {
             o.pieces.cabinetPieces.push_back(v);
+        } else if (flag == "--max-piece") {
+            if (!ParseSize(v, o.pieces.maxPiece))
+                return complain(a + " takes a size from 1 byte to 4G-1 (K, M or G after it)");
+        } else if (flag == "--raw-piece") {
+            o.pieces.rawPieces.push_back(v);
+        } else if (flag == "--icon") {
+            o.branding.icon = v;
+        } else if (flag == "--side-image") {
+            o.branding.sideImage = v;
+        } else if (flag == "--header-image") {
+            o.branding.headerImage = v;
+        } else if (flag == "--version-info") {
+            std::pair<std::string, std::string> text;
+            if (const std::string why = ParseVersionInfo(v, text); !why.empty()) return complain(why);
+            o.branding.versionInfo.push_back(text);
         } else if (flag == "--record") {
             if (!SplitTagged(v, 0, zv::TAG_HEADER_CRC - 1, tag, v))
                 return complain(a + " takes TAG:TEXT with a tag from 0 to 126 (127 is the integrity record)");
@@ -322,7 +373,7 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
     }
     if (o.output.empty()) return "no output file (-o OUT.exe)";
     if (o.stub.empty()) return "no stub (--stub PATH)";
-    if (o.inputs.empty() && o.pieces.cabinetPieces.empty())
+    if (o.inputs.empty() && o.pieces.cabinetPieces.empty() && o.pieces.rawPieces.empty())
         return "no inputs: give files, folders or --piece FILE.cab";
 
     // The destination goes first so that --ask-destination and --use-temp take effect.
@@ -339,6 +390,12 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
     if (entryPoints >= 0)
         o.records.push_back(Byte(zv::TAG_ENTRY_POINT_MASK, static_cast<std::uint8_t>(entryPoints)));
     o.records.insert(o.records.end(), raw.begin(), raw.end());
+    // Files keep their folders only with both the keep-folders record and the option bit.
+    bool keepRecord = false;
+    for (const RecordRequest& r : o.records)
+        keepRecord |= r.tag == zv::TAG_KEEP_FOLDERS;
+    o.pieces.rules.output = o.output;
+    o.pieces.rules.flattened = !keepRecord || optionFlags < 0 || !(optionFlags & zv::OPTION_KEEP_FOLDERS);
     return {};
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "branding.h"
 #include "messages.h"
 #include "package_writer.h"
 #include "piece_sources.h"
@@ -39,6 +40,7 @@ struct BuildOptions {
     HeaderSpec header;                  // its records are made from `records` by the build
     std::vector<RecordRequest> records; // in the order they are written
     PieceOptions pieces;
+    BrandingOptions branding; // --icon, --side-image, --header-image, --version-info
     std::vector<InputSpec> inputs;
     bool protect = false; // --password: encipher the pieces with `password`
     std::string password;

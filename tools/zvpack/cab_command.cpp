@@ -58,6 +58,8 @@ int RunCabCommand(int argc, char** argv) {
         return Usage((std::string("--compress takes ") + kCabMethodChoices).c_str());
     if (inputs.empty()) return Usage("no inputs");
 
+    rules.output = output;
+    ShowWarnings(verbosity != Verbosity::Quiet);
     WorkReport report(verbosity, "cab");
     std::vector<CabFileSpec> files;
     if (!CollectInputFiles(inputs, rules, files)) return kExitFailure;

@@ -10,16 +10,26 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "host_files.h"
 #include "messages.h"
 #include "stored_name.h"
+#include "text_encoding.h"
 
 namespace zvpack {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The files found so far, with the paths they were read from for messages.
+struct Collected {
+    const InputRules& rules;
+    fs::path output; // the output file's canonical path, when it can be told
+    std::vector<CabFileSpec>& files;
+    std::vector<std::string> sources;
+};
 
 // The name a file is stored under: the target folder, then its name ('\\'-separated).
 std::string StoredName(const std::string& target, std::string name) {
@@ -37,8 +47,16 @@ bool Excluded(const InputRules& rules, const std::string& relative) {
     return false;
 }
 
-bool AddInputFile(const std::string& path, const std::string& name, const InputRules& rules,
-                  std::vector<CabFileSpec>& files) {
+bool IsOutput(const Collected& c, const fs::path& path) {
+    std::error_code ec;
+    return !c.output.empty() && fs::weakly_canonical(path, ec) == c.output && !ec;
+}
+
+bool AddInputFile(Collected& c, const std::string& path, const std::string& name) {
+    if (IsOutput(c, path)) {
+        ReportWarning(path, "left out: it is the output file being written");
+        return true;
+    }
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         ReportSystemError(path, "cannot read");
@@ -57,50 +75,67 @@ bool AddInputFile(const std::string& path, const std::string& name, const InputR
     CabFileSpec f;
     f.name = name;
     if (!ReadWholeFile(path, f.data)) return false;
+    const InputRules& rules = c.rules;
     const long long time =
         rules.clampTimes && st.st_mtime > rules.latestTime ? rules.latestTime : st.st_mtime;
     ToDosDateTime(static_cast<std::time_t>(time), f.date, f.time);
     f.attributes = CAB_ATTRIBUTE_ARCHIVE;
     if (!(st.st_mode & S_IWUSR)) f.attributes |= CAB_ATTRIBUTE_READ_ONLY;
-    files.push_back(std::move(f));
+    if (IsNonAsciiUtf8(name)) f.attributes |= CAB_ATTRIBUTE_UTF8_NAME;
+    c.files.push_back(std::move(f));
+    c.sources.push_back(path);
     return true;
 }
 
-bool AddInputFolder(const std::string& root, const std::string& target, const InputRules& rules,
-                    std::vector<CabFileSpec>& files) {
+bool AddInputFolder(Collected& c, const std::string& root, const std::string& target) {
     std::vector<std::pair<std::string, std::string>> found; // stored name, path
+    std::vector<fs::path> folders;
+    std::set<fs::path> holding; // folders with a file somewhere below them
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         const std::string relative = it->path().lexically_relative(root).generic_string();
-        if (Excluded(rules, relative)) {
+        if (Excluded(c.rules, relative)) {
             if (it->is_directory(typeError)) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_symlink(typeError)) {
+            ReportWarning(it->path().string(), "symbolic link skipped (a cabinet stores no links)");
+            continue;
+        }
+        if (it->is_directory(typeError)) {
+            folders.push_back(it->path());
             continue;
         }
         if (!it->is_regular_file(typeError)) continue;
         found.emplace_back(StoredName(target, relative), it->path().string());
+        for (fs::path p = it->path().parent_path(); holding.insert(p).second && p != p.parent_path();)
+            p = p.parent_path();
     }
     if (ec) {
         errno = ec.value();
         ReportSystemError(root, "cannot read folder");
         return false;
     }
+    // Named once, at the outermost empty folder.
+    for (const fs::path& folder : folders)
+        if (!holding.count(folder) && (holding.count(folder.parent_path()) || folder.parent_path() == root))
+            ReportWarning(folder.string(), "empty folder dropped (a cabinet stores files only)");
     std::sort(found.begin(), found.end());
     for (const auto& [name, path] : found)
-        if (!AddInputFile(path, name, rules, files)) return false;
+        if (!AddInputFile(c, path, name)) return false;
     return true;
 }
 
-bool AddInput(const std::string& path, const std::string& target, const InputRules& rules,
-              std::vector<CabFileSpec>& files) {
+bool AddInput(Collected& c, const std::string& path, const std::string& target) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         ReportSystemError(path, "cannot read");
         return false;
     }
     return S_ISDIR(st.st_mode)
-               ? AddInputFolder(path, target, rules, files)
-               : AddInputFile(path, StoredName(target, fs::path(path).filename().string()), rules, files);
+               ? AddInputFolder(c, path, target)
+               : AddInputFile(c, path, StoredName(target, fs::path(path).filename().string()));
 }
 
 bool IsGlob(const std::string& path) {
@@ -108,8 +143,7 @@ bool IsGlob(const std::string& path) {
 }
 
 // The files and folders a glob matches, sorted, those excluded by name left out.
-bool AddInputGlob(const std::string& pattern, const std::string& target, const InputRules& rules,
-                  std::vector<CabFileSpec>& files) {
+bool AddInputGlob(Collected& c, const std::string& pattern, const std::string& target) {
     glob_t g{};
     const int status = glob(pattern.c_str(), 0, nullptr, &g);
     std::vector<std::string> matches(g.gl_pathv, g.gl_pathv + g.gl_pathc);
@@ -123,8 +157,37 @@ bool AddInputGlob(const std::string& pattern, const std::string& target, const I
         return false;
     }
     for (const std::string& path : matches) {
-        if (Excluded(rules, fs::path(path).filename().string())) continue;
-        if (!AddInput(path, target, rules, files)) return false;
+        if (Excluded(c.rules, fs::path(path).filename().string())) continue;
+        if (!AddInput(c, path, target)) return false;
+    }
+    return true;
+}
+
+// Where a stored name lands: as it is, or its file name alone when folders are flattened. Compared
+// without case, as Windows compares names.
+std::string LandingKey(const std::string& name, bool flattened) {
+    std::string key = flattened ? name.substr(name.find_last_of('\\') + 1) : name;
+    for (char& ch : key)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return key;
+}
+
+bool NamesLandApart(const Collected& c) {
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    for (std::size_t i = 0; i < c.files.size(); ++i)
+        keys.emplace_back(LandingKey(c.files[i].name, c.rules.flattened), i);
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].first != keys[i - 1].first) continue;
+        const std::size_t a = keys[i - 1].second, b = keys[i].second;
+        const std::string both = c.sources[a] + " and " + c.sources[b];
+        if (c.files[a].name != c.files[b].name && c.rules.flattened)
+            ReportError(both,
+                        "both land as \"" + keys[i].first +
+                            "\" when sub-folders are flattened; give --keep-folders to keep their folders");
+        else
+            ReportError(both, "both would be stored as \"" + c.files[b].name + "\"");
+        return false;
     }
     return true;
 }
@@ -147,36 +210,18 @@ InputRules InputRulesFromEnvironment() {
 
 bool CollectInputFiles(const std::vector<InputSpec>& inputs, const InputRules& rules,
                        std::vector<CabFileSpec>& files) {
+    Collected c{rules, {}, files, {}};
+    std::error_code ec;
+    if (!rules.output.empty()) c.output = fs::weakly_canonical(rules.output, ec);
     for (const InputSpec& input : inputs) {
         // A path that exists is taken as it is, even with glob characters in its name.
         struct stat st;
         const bool ok = IsGlob(input.path) && stat(input.path.c_str(), &st) != 0
-                            ? AddInputGlob(input.path, input.target, rules, files)
-                            : AddInput(input.path, input.target, rules, files);
+                            ? AddInputGlob(c, input.path, input.target)
+                            : AddInput(c, input.path, input.target);
         if (!ok) return false;
     }
-    // Two inputs must not be stored under one name; extractors compare names without case.
-    std::vector<std::pair<std::string, std::size_t>> names;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::string key = files[i].name;
-        for (char& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        names.emplace_back(key, i);
-    }
-    std::sort(names.begin(), names.end());
-    for (std::size_t i = 1; i < names.size(); ++i)
-        if (names[i].first == names[i - 1].first) {
-            ReportError(files[names[i].second].name, "two inputs would be stored under this name");
-            return false;
-        }
-    return true;
-}
-
-bool CollectInputFiles(const std::vector<std::string>& inputs, std::vector<CabFileSpec>& files) {
-    std::vector<InputSpec> specs;
-    for (const std::string& path : inputs)
-        specs.push_back({path, {}});
-    return CollectInputFiles(specs, InputRulesFromEnvironment(), files);
+    return NamesLandApart(c);
 }
 
 bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, const std::string& subject,

@@ -24,6 +24,10 @@ struct InputRules {
     // When set, a time later than this (seconds since 1970) is stored as this one: SOURCE_DATE_EPOCH.
     bool clampTimes = false;
     long long latestTime = 0;
+    // The file being written: left out of the inputs, with a warning.
+    std::string output;
+    // Files land without their folders: two with one file name are refused.
+    bool flattened = false;
 };
 
 // The rules of the environment: SOURCE_DATE_EPOCH, when set to a number, clamps the stored times.
@@ -33,11 +37,11 @@ InputRules InputRulesFromEnvironment();
 // with everything below it under the paths relative to it ('\'-separated, sorted by name), a glob as
 // the files and folders it matches; each under its input's target. Each keeps its modification time
 // (as a local DOS date and time) and its attributes: archive, and read-only when the owner may not
-// write it.
+// write it; a name with non-ASCII UTF-8 text carries the UTF-8 flag. Below a folder, symbolic links are
+// skipped and empty folders dropped, each with a warning. Two files that would land under one name
+// (compared without case, as Windows does) are refused with both sources named.
 bool CollectInputFiles(const std::vector<InputSpec>& inputs, const InputRules& rules,
                        std::vector<CabFileSpec>& files);
-// The same for plain paths without targets.
-bool CollectInputFiles(const std::vector<std::string>& inputs, std::vector<CabFileSpec>& files);
 
 // Packs files into one cabinet with `compress` (a --compress argument, see ParseCabMethod), starting a new
 // folder before a folder would pass 4 GiB. `subject` names the output in messages. `onBlock`, when

@@ -21,6 +21,19 @@ void ReportError(const std::string& located) {
     std::fprintf(stderr, "zvpack: %s\n", located.c_str());
 }
 
+namespace {
+bool warningsShown = true;
+} // namespace
+
+void ShowWarnings(bool shown) {
+    warningsShown = shown;
+}
+
+void ReportWarning(const std::string& subject, const std::string& what) {
+    if (!warningsShown) return;
+    std::fprintf(stderr, "zvpack: warning: %s: %s\n", subject.c_str(), what.c_str());
+}
+
 void ReportSystemError(const std::string& subject, const std::string& what) {
     std::fprintf(stderr, "zvpack: %s: %s: %s\n", subject.c_str(), what.c_str(), std::strerror(errno));
 }

@@ -13,6 +13,10 @@ namespace zvpack {
 void ReportError(const std::string& subject, const std::string& what);
 // Prints `zvpack: <located>` to stderr, for a fault that names its own place (`file:line: message`).
 void ReportError(const std::string& located);
+// Prints `zvpack: warning: <subject>: <what>` to stderr: the command goes on. Nothing once warnings
+// are turned off (-q).
+void ReportWarning(const std::string& subject, const std::string& what);
+void ShowWarnings(bool shown);
 // Prints `zvpack: <subject>: <what>: <system error text for errno>` to stderr.
 void ReportSystemError(const std::string& subject, const std::string& what);
 

@@ -11,6 +11,7 @@
 #include "header_parser.h"
 #include "header_scrambler.h"
 #include "pe_image.h"
+#include "pe_resources.h"
 
 namespace zvpack {
 namespace {
@@ -81,6 +82,8 @@ PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p
         return PackageKind::kNotPackage;
     }
     p.piecesOffset = static_cast<std::uint64_t>(p.imageEnd) + 4 + p.headerLength;
+    CertificateTableOf({data, data + std::min<std::uint64_t>(size, p.imageEnd)}, size, p.certificateOffset,
+                       p.certificateSize);
 
     zv::Crc32Table table;
     zv::BuildCrc32Table(table);

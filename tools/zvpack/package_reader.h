@@ -31,6 +31,9 @@ struct Package {
     std::vector<PackageRecord> records; // in stream order
     bool passwordProtected = false;     // record 12 is present
     std::uint32_t passwordDigest = 0;   // its text read as the stub reads it
+    // The certificate table a signing tool appends (the image's security directory): 0 when unsigned.
+    std::uint32_t certificateOffset = 0;
+    std::uint32_t certificateSize = 0;
 };
 
 enum class PackageKind {

@@ -11,9 +11,11 @@
 namespace zvpack {
 
 struct PieceOptions {
-    std::string compress = "mszip";                 // --compress none|mszip
-    std::vector<std::string> cabinetPieces;         // --piece FILE.cab: used as one piece each, unchanged
-    InputRules rules = InputRulesFromEnvironment(); // --exclude, and SOURCE_DATE_EPOCH
+    std::string compress = "mszip";         // --compress none|mszip
+    std::vector<std::string> cabinetPieces; // --piece FILE.cab: used as one piece each, unchanged
+    std::vector<std::string> rawPieces;     // --raw-piece FILE: the same, unchecked (damaged packages)
+    std::uint64_t maxPiece = 0;             // --max-piece: the largest piece made of inputs; 0 none
+    InputRules rules = InputRulesFromEnvironment(); // --exclude, SOURCE_DATE_EPOCH, the output, flattening
 };
 
 // What a command is told while the pieces are made, for its progress and listing.
@@ -38,8 +40,10 @@ class PackingProgress {
     std::vector<std::uint64_t> fileEnds_; // where each file ends among the bytes to encode
 };
 
-// Fills `pieces` from the inputs (files and folders packed into one cabinet) and the ready-made
-// cabinets of --piece. Prints `zvpack: <file>: <what went wrong>` and returns false on failure.
+// Fills `pieces` from the inputs (files and folders packed into cabinets: one, or as many as keep each
+// within `maxPiece`, never a file across two), then the ready-made cabinets of --piece (each checked
+// to be a complete stand-alone cabinet) and of --raw-piece. Prints `zvpack: <file>: <what went wrong>`
+// and returns false on failure.
 bool CollectPieces(const std::vector<InputSpec>& inputs, const PieceOptions& options,
                    std::vector<std::vector<std::uint8_t>>& pieces, const PackingWatch& watch = {});
 

@@ -99,7 +99,11 @@ bool ParseProjectText(const std::string& text, const std::string& path, std::vec
             given.push_back(input);
             continue;
         }
-        const BuildOptionInfo* option = FindBuildOptionByKey(key);
+        // The version texts take one key per field: version-info.KEY = VALUE.
+        const std::string kVersionInfo = "version-info.";
+        const bool versionField = key.size() > kVersionInfo.size() && key.starts_with(kVersionInfo);
+        if (versionField) value = key.substr(kVersionInfo.size()) + "=" + value;
+        const BuildOptionInfo* option = FindBuildOptionByKey(versionField ? "version-info" : key);
         const bool filesKey = option && (key == "exclude" || key == "piece");
         if (!option || (section == "files" && !filesKey))
             return fail("unknown key " + key + " in [" + section + "]");

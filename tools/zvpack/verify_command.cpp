@@ -233,7 +233,14 @@ int ReportPackage(int argc, char** argv, bool decode) {
             ok = false;
         }
     }
-    if (p.piecesEnd < file.size())
+    // A signing tool pads the file to 8 bytes and appends its certificate table behind the pieces.
+    const bool signedBehind =
+        p.certificateSize && p.certificateOffset >= p.piecesEnd && p.certificateOffset - p.piecesEnd < 8 &&
+        static_cast<std::uint64_t>(p.certificateOffset) + p.certificateSize == file.size();
+    if (signedBehind)
+        std::printf("signed: a certificate table of %" PRIu32 " bytes follows the last piece\n",
+                    p.certificateSize);
+    else if (p.piecesEnd < file.size())
         std::printf("%" PRIu64 " bytes follow the last piece (they are never read)\n",
                     file.size() - p.piecesEnd);
     if (!ok) {
