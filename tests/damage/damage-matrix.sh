@@ -42,9 +42,7 @@ while [ $# -gt 0 ]; do
   esac
   shift 2 || { echo "damage-matrix: $1 needs a value" >&2; exit 2; }
 done
-for f in "$stub" "$zvpack" "$uidriver"; do
-  if [ -z "$f" ] || [ ! -f "$f" ]; then echo "SKIP: '$f' is not built"; exit 77; fi
-done
+case_name=damage-matrix e2e_require "$stub" "$zvpack" "$uidriver"
 case $mode in sample | full) ;; *) echo "damage-matrix: --mode is sample or full" >&2; exit 2 ;; esac
 template=${template:-$(wine_default_template)}
 work=${work:-$(zv_build_dir)/host/damage}

@@ -28,9 +28,7 @@ while [ $# -gt 0 ]; do
   esac
   shift 2 || { echo "interrupted-runs: $1 needs a value" >&2; exit 2; }
 done
-for f in "$stub" "$zvpack" "$uidriver"; do
-  if [ -z "$f" ] || [ ! -f "$f" ]; then echo "SKIP: '$f' is not built"; exit 77; fi
-done
+case_name=interrupted-runs e2e_require "$stub" "$zvpack" "$uidriver"
 template=${template:-$(wine_default_template)}
 work=${work:-$(mktemp -d)}
 mkdir -p "$work"
