@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Interrupted runs: the stub killed while it stages its pieces and while it extracts leaves nothing in
-# the temporary folder but its staging folder, and a later silent run of the same package, and of another
+# the temporary folder but its staging folder and the language file it unpacked at start-up (the
+# clean-up that removes both never ran), and a later silent run of the same package, and of another
 # one, extracts everything, shows nothing and is not confused by what the killed run left behind.
 #
 #   interrupted-runs.sh --stub zvsfx.exe --zvpack zvpack --uidriver uidriver.exe [--template DIR]
@@ -81,13 +82,15 @@ interrupt() {
   return 0
 }
 
-# The temporary folder holds nothing but staging folders (kel*.tmp, possibly with staged pieces).
+# The temporary folder holds nothing but staging folders (kel*.tmp, possibly with staged pieces) and
+# unpacked language files (plf*.tmp: every package carries one unless built with --language none).
 check_temp_after_kill() {
   local what=$1 entry
   for entry in "$temp_dir"/* "$temp_dir"/.[!.]*; do
     [ -e "$entry" ] || continue
     case ${entry##*/} in
       kel*.tmp) [ -d "$entry" ] || fail "$what: $(basename "$entry") in the temporary folder is no staging folder" ;;
+      plf*.tmp) [ -f "$entry" ] || fail "$what: $(basename "$entry") in the temporary folder is no language file" ;;
       *) fail "$what: $(basename "$entry") left in the temporary folder" ;;
     esac
   done

@@ -257,7 +257,7 @@ TEST_F(ZvpackPackage, PackagesWithAndWithoutTheIntegrityRecord) {
     EXPECT_EQ(zvtest::ReadFile(dir / "older/sub/deep.txt"), (Bytes{'d', 'e', 'e', 'p', '\n'}));
 
     // Built now: the record ends the block, is listed, and can be left out.
-    ASSERT_EQ(Build("--title T").status, 0);
+    ASSERT_EQ(Build("--title T --language none").status, 0);
     const zvpack::Package with = ReadBack(zvtest::ReadFile(dir / "p.exe"));
     EXPECT_TRUE(with.integrityRecord);
     ASSERT_FALSE(with.records.empty());
@@ -267,7 +267,7 @@ TEST_F(ZvpackPackage, PackagesWithAndWithoutTheIntegrityRecord) {
     EXPECT_NE(r.out.find("  HeaderCrc         (127): 0x"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(", matches the header block\n"), std::string::npos) << r.out;
 
-    ASSERT_EQ(Build("--title T --no-header-crc").status, 0);
+    ASSERT_EQ(Build("--title T --language none --no-header-crc").status, 0);
     const zvpack::Package without = ReadBack(zvtest::ReadFile(dir / "p.exe"));
     EXPECT_FALSE(without.integrityRecord);
     EXPECT_EQ(without.records.back().tag, zv::TAG_TITLE);
@@ -369,6 +369,30 @@ TEST_F(ZvpackPackage, AFileSplitAcrossPiecesIsAnError) {
             << r.out;
     }
     EXPECT_FALSE(fs::exists(dir / "out/long.bin")) << "a half-written file stays behind";
+}
+
+// Without --language a package carries the English language file, so no page shows a placeholder;
+// "none" leaves it out, on the command line and in a project file.
+TEST_F(ZvpackPackage, TheEnglishLanguageFileIsEmbeddedUnlessNone) {
+    const Bytes english = zvtest::ReadFile(ZV_ENGLISH_LANGUAGE);
+    zvtest::WriteFile(dir / "none.ini", Bytes{'[', 'p', 'a', 'c', 'k', 'a', 'g', 'e', ']', '\n', 'l', 'a', 'n',
+                                              'g', 'u', 'a', 'g', 'e', '=', 'n', 'o', 'n', 'e', '\n'});
+    struct Case {
+        std::string project; // a project file given first
+        std::string options;
+        bool embedded;
+    };
+    for (const Case& c : {Case{"", "", true}, Case{"", "--language none", false},
+                          Case{Quote(dir / "none.ini"), "", false}}) {
+        const auto r = Zvpack("build " + c.project + " --stub " + Quote(stub) + " -o " + Quote(dir / "p.exe") +
+                              " --title T " + c.options + " " + Quote(dir / "in"));
+        ASSERT_EQ(r.status, 0) << c.project << c.options << r.out;
+        const zvpack::Package p = ReadBack(zvtest::ReadFile(dir / "p.exe"));
+        Bytes found;
+        for (const auto& record : p.records)
+            if (record.tag == zv::TAG_LANGUAGE_FILE) ASSERT_TRUE(zvpack::SzddExpand(record.payload, found));
+        EXPECT_EQ(found, c.embedded ? english : Bytes{}) << c.project << c.options;
+    }
 }
 
 TEST_F(ZvpackPackage, BlobRecordsHoldWhatTheOptionsAskedFor) {

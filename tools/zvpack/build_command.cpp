@@ -1,5 +1,6 @@
 // zvpack build: writes a package from the stub, header options and inputs.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,20 @@ bool BuildPackageFile(BuildOptions& o) {
 }
 
 // The options of the project file, if the command line names one, then those of the command line.
+// Without --language the package words its pages with the English file installed with zvpack (or the
+// source tree's), so that no page shows a placeholder.
+int AddDefaultLanguage(BuildOptions& o) {
+    if (o.languageGiven) return kExitOk;
+    const std::string path = FindDataFile("languages/en.ini", ZV_DEFAULT_LANGUAGE);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        ReportError(path, "the default language file is missing; give --language FILE, or --language none");
+        return kExitFailure;
+    }
+    o.records.push_back({RecordRequest::Source::Blob, zv::TAG_LANGUAGE_FILE, path, 0, true});
+    return kExitOk;
+}
+
 int ReadBuildOptions(int argc, char** argv, BuildOptions& o) {
     BuildArguments args;
     std::vector<GivenOption> fromFile;
@@ -201,7 +216,7 @@ int ReadBuildOptions(int argc, char** argv, BuildOptions& o) {
         return kExitUsage;
     }
     if (!complaint.empty()) return ShowBuildUsage(complaint.c_str());
-    return kExitOk;
+    return AddDefaultLanguage(o);
 }
 
 } // namespace

@@ -26,7 +26,9 @@ const std::vector<BuildOptionInfo> kBuildOptions = {
     {"--prompt", "prompt", V::Text, "TEXT", false, "Yes/No question asked before anything else"},
     {"--licence", "licence", V::Path, "FILE", false, "licence text shown on the licence page"},
     {"--welcome", "welcome", V::Path, "FILE", false, "welcome text (plain or RTF), a blob"},
-    {"--language", "language", V::Path, "FILE", false, "language file that words the interface, a blob"},
+    {"--language", "language", V::Path, "FILE", false,
+     "language file that words the interface, a blob; by default the\n"
+     "English file installed with zvpack; none: no language file"},
     {"--extension", "extension", V::Path, "FILE", false, "extension library loaded at start-up, a blob"},
     {"--entry-points", "entry-points", V::Number, "N", false,
      "extension entry points to resolve: bit 0 PackageStartup,\n"
@@ -302,11 +304,14 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
             o.records.push_back(Text(zv::TAG_PROMPT_TEXT, v));
         } else if (flag == "--licence") {
             o.records.push_back({Source::File, zv::TAG_LICENCE_TEXT, v});
+        } else if (flag == "--language" && v == kNoLanguageFile) {
+            o.languageGiven = true;
         } else if (flag == "--welcome" || flag == "--language" || flag == "--extension") {
             const std::uint8_t blob = flag == "--welcome"    ? zv::TAG_WELCOME_TEXT
                                       : flag == "--language" ? zv::TAG_LANGUAGE_FILE
                                                              : zv::TAG_EXTENSION_LIBRARY;
             o.records.push_back({Source::Blob, blob, v, 0, szddBlobs});
+            o.languageGiven |= flag == "--language";
         } else if (flag == "--entry-points") {
             entryPoints = static_cast<int>(n);
         } else if (flag == "--blob-compress") {

@@ -42,12 +42,16 @@ struct BuildOptions {
     PieceOptions pieces;
     BrandingOptions branding; // --icon, --side-image, --header-image, --version-info
     std::vector<InputSpec> inputs;
-    bool protect = false; // --password: encipher the pieces with `password`
+    bool languageGiven = false; // --language FILE or --language none; otherwise the English file is embedded
+    bool protect = false;       // --password: encipher the pieces with `password`
     std::string password;
     Verbosity verbosity = Verbosity::Normal;
     bool help = false;   // --help: nothing else was read
     bool failed = false; // a file could not be read (reported)
 };
+
+// The --language value that leaves the package without a language file.
+inline constexpr const char* kNoLanguageFile = "none";
 
 // What an option's value is.
 enum class OptionValue : std::uint8_t {

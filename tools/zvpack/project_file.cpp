@@ -113,7 +113,8 @@ bool ParseProjectText(const std::string& text, const std::string& path, std::vec
                     return fail(key + " is given twice (first on line " + std::to_string(line) + ")");
             seen.emplace_back(option, number);
         }
-        if (option->value == OptionValue::Path) value = FromProjectFolder(folder, value);
+        const bool noLanguage = key == "language" && value == kNoLanguageFile;
+        if (option->value == OptionValue::Path && !noLanguage) value = FromProjectFolder(folder, value);
         given.push_back({option, value, {}, path, number});
     }
     return true;
