@@ -229,8 +229,9 @@ class Case:
                 time.sleep(0.3)  # the posted button states and the repaint
                 self.shot('p%d' % want)
             return
-        if s in ('next', 'back', 'finish', 'cancel'):
-            rc, _, err = self.frame('press', str(BUTTONS[s]))
+        m = re.match(r'(next|back|finish|cancel)$|press (\d+)$', s)
+        if m:
+            rc, _, err = self.frame('press', str(BUTTONS[m.group(1)]) if m.group(1) else m.group(2))
             if rc != 0:
                 self.problems.append('%s: %s' % (s, err.strip()))
             return
@@ -283,12 +284,6 @@ class Case:
             have = ' '.join(out.strip().split('\t')[3:]) if rc == 0 else err.strip()
             if not have.startswith(m.group(3)):
                 self.problems.append('charformat %s %s: want %r, have %r' % (m.group(1), m.group(2), m.group(3), have))
-            return
-        m = re.match(r'press (\d+)$', s)
-        if m:
-            rc, _, err = self.frame('press', m.group(1))
-            if rc != 0:
-                self.problems.append('press %s: %s' % (m.group(1), err.strip()))
             return
         m = re.match(r'checked (\d+)=(\d)$', s)
         if m:
