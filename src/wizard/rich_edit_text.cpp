@@ -40,7 +40,9 @@ void ShowTextInRichEdit(HWND box, const char* text) {
     stream.pfnCallback = GiveNextPiece;
     SendMessageA(box, EM_STREAMIN, IsRtf(text) ? SF_RTF : SF_TEXT, reinterpret_cast<LPARAM>(&stream));
     SetWindowLongA(box, GWL_STYLE, style | ES_READONLY);
-    SendMessageA(box, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    // No selection and the caret at the start, so that a long text opens at its top: some rich-edit
+    // versions leave the caret at the end of what was streamed in.
+    SendMessageA(box, EM_SETSEL, 0, 0);
     SetFocus(box);
 }
 

@@ -4,7 +4,7 @@
 
 // Streams `text` (zero-terminated) into rich-edit control `box` in the pieces the control asks for:
 // as RTF when it begins exactly with "{\rtf1" (case counts), else as plain text. The box ends
-// read-only, without a selection, and with the keyboard focus.
+// read-only, without a selection, scrolled to its start, and with the keyboard focus.
 void ShowTextInRichEdit(HWND box, const char* text);
 
 // Gives rich-edit control `id` of `page` a white background.

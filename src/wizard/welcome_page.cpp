@@ -79,7 +79,12 @@ INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM wParam, LPARAM 
         return 1;
     }
     case WM_COMMAND:
-        if (wParam == kFocusNextCommand) SetFocus(GetDlgItem(GetParent(page), IDC_FRAME_NEXT));
+        if (wParam == kFocusNextCommand) {
+            // Focusing the page selects the whole text (the dialog manager's way with edits), which
+            // scrolls a long text to its end: back to the start before Next takes the focus.
+            SendDlgItemMessageA(page, IDC_WELCOME_TEXT, EM_SETSEL, 0, 0);
+            SetFocus(GetDlgItem(GetParent(page), IDC_FRAME_NEXT));
+        }
         return 1;
     case WM_QUERYNEWPALETTE:
     case WM_PALETTECHANGED:

@@ -18,6 +18,8 @@ Steps, joined by " ;; ":
                           first zero byte; line ends compared as \n)
   charformat ID POS=WANT  the character at POS of rich-edit ID has this format, uidriver's
                           `bold|regular HEIGHT FACE` (twips) or its start, e.g. "bold 240"
+  send ID MSG WP LP=N     message MSG (numbers WP, LP) to control ID of the shown page answers N
+  click ID                a real mouse click in the middle of control ID
   press ID                press control ID of the shown page (a radio button, a check box ...)
   checked ID=N            control ID of the shown page has check state N (0 or 1)
   default ID | focus ID   the frame's default button, or the control with the keyboard focus, is ID
@@ -229,6 +231,12 @@ class Case:
                 time.sleep(0.3)  # the posted button states and the repaint
                 self.shot('p%d' % want)
             return
+        m = re.match(r'click (\d+)$', s)
+        if m:
+            rc, _, err = self.frame('click', 'id=' + m.group(1))
+            if rc != 0:
+                self.problems.append('%s: %s' % (s, err.strip()))
+            return
         m = re.match(r'(next|back|finish|cancel)$|press (\d+)$', s)
         if m:
             rc, _, err = self.frame('press', str(BUTTONS[m.group(1)]) if m.group(1) else m.group(2))
@@ -277,6 +285,13 @@ class Case:
                       lambda: 'text %d: not the whole of %s (%d characters shown, %d in the file)' %
                       (cid, m.group(2), len(lines_of(self.dump.control(cid)[2])) if self.dump and
                        self.dump.control(cid) else -1, len(want)))
+            return
+        m = re.match(r'send (\d+) (\d+) (\d+) (\d+)=(-?\d+)$', s)
+        if m:
+            rc, out, err = self.frame('send', *m.group(1, 2, 3, 4))
+            have = out.strip().split('\t')[-1] if rc == 0 else err.strip()
+            if have != m.group(5):
+                self.problems.append('%s: answered %r' % (s, have))
             return
         m = re.match(r'charformat (\d+) (\d+)=(.*)$', s)
         if m:

@@ -52,6 +52,8 @@ const char kUsage[] =
     "  text ID                  print the text of control ID\n"
     "  state ID                 print `state ID class enabled visible checked text` of control ID\n"
     "  progress ID              print `progress ID pos min max` of progress bar ID\n"
+    "  send ID MSG WP LP        send message MSG with the numbers WP and LP to control ID and print\n"
+    "                           `send ID MSG ANSWER` (no pointers cross over)\n"
     "  charformat ID POS        print `charformat ID POS bold|regular HEIGHT FACE` of the character\n"
     "                           at POS of rich-edit control ID (height in twips; selects it)\n"
     "  default                  print `default DEFID DRAWN`: the dialog's default button (DM_GETDEFID)\n"
@@ -380,6 +382,7 @@ class Driver {
     Status State();
     Status Progress();
     Status CharFormat();
+    Status Send();
     Status Default();
     Status Focus();
     Status Page();
@@ -901,6 +904,20 @@ Status Driver::State() {
     return Status::Ok;
 }
 
+Status Driver::Send() {
+    long id, m[3];
+    HWND c;
+    if (Status s = TakeControl(id, c); s != Status::Ok) return s;
+    if (!TakeDecimals(m, 3)) return Status::Usage;
+    DWORD_PTR answer = 0;
+    if (!Ask(c, (UINT)m[0], (WPARAM)m[1], (LPARAM)m[2], answer)) {
+        Err("control " + std::to_string(id) + " did not answer message " + std::to_string(m[0]));
+        return Status::Failed;
+    }
+    Out("send\t" + std::to_string(id) + "\t" + std::to_string(m[0]) + "\t" + std::to_string((long)answer));
+    return Status::Ok;
+}
+
 Status Driver::CharFormat() {
     long id, pos;
     HWND c;
@@ -1277,6 +1294,7 @@ int Driver::Run(int argc, char** argv) {
         {"state", &Driver::State},
         {"progress", &Driver::Progress},
         {"charformat", &Driver::CharFormat},
+        {"send", &Driver::Send},
         {"default", &Driver::Default},
         {"focus", &Driver::Focus},
         {"page", &Driver::Page},
