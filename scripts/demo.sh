@@ -46,7 +46,7 @@ rm -rf "$shots" && mkdir -p "$shots"
 rm -f "$work"/shot-*.bmp
 python3 "$root/tests/e2e/wizard_steps.py" "uidriver=$uidriver" "exe=$work/hello.exe" "case=demo" "work=$work" \
   "artifacts=$shots" \
-  "steps=box Zentrovar demo => Unpack the Zentrovar demo package? [answer 6] ;; page 1001 ;; next ;; page 1006 ;; finish" |
+  "steps=box Zentrovar demo => Unpack the Zentrovar demo package? [answer 6] ;; page 1001 ;; press 121 ;; next ;; page 1006 ;; finish" |
   sed 's/^/   /' || echo "   (the walk did not finish; the lines above say why)"
 wine_keep_screenshots "$work" "$shots" wizard
 echo "   screenshots of the wizard's pages:"

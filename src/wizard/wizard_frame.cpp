@@ -13,6 +13,10 @@ namespace {
 
 DLGPROC RoutineOf(unsigned dialog) {
     switch (dialog) {
+    case IDD_WELCOME:
+        return WelcomePageProc;
+    case IDD_LICENCE:
+        return LicencePageProc;
     case IDD_PROGRESS:
         return ProgressPageProc;
     case IDD_FINISH:

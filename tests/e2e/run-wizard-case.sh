@@ -39,7 +39,7 @@ if [[ "$package $checks" == *'{bin}'* ]] && [ ! -f "$fixtures_bin/zvcmd.exe" ]; 
 fi
 
 # --- the package
-rm -rf "${work:?}/prefix" "$work"/*.exe "$work/stub.exe" "$work"/shot-*.bmp "$work/big" "$work"/*.out "$work"/*.err
+rm -rf "${work:?}/prefix" "$work"/*.exe "$work/stub.exe" "$work"/shot-*.bmp "$work/big" "$work"/text-*.txt "$work"/*.out "$work"/*.err
 pkg="$work/$case_name.exe"
 # {big}: a folder of 1500 small files whose extraction lasts several seconds under Wine (each file is
 # opened, written, dated and closed), for the cases that act while the bar moves.
@@ -49,6 +49,15 @@ if [[ $package == *'{big}'* ]]; then
 for i in range(1500):
     open(os.path.join(sys.argv[1], "f%04d.txt" % i), "wb").write(os.urandom(2000))' "$work/big"
 fi
+# {text:N}: a text file of N bytes (numbered lines), for the pages that show a text.
+while [[ $package =~ \{text:([0-9]+)\} ]]; do
+  n=${BASH_REMATCH[1]}
+  python3 -c 'import sys
+line = b"A line of a long text, the welcome or licence text at its worst: line %06d.\r\n"
+n = int(sys.argv[2])
+open(sys.argv[1], "wb").write(b"".join(line % i for i in range(n // 70 + 1))[:n])' "$work/text-$n.txt" "$n"
+  package=${package//\{text:$n\}/$work/text-$n.txt}
+done
 package=${package//\{fixtures\}/$here/fixtures}
 package=${package//\{bin\}/$fixtures_bin}
 package=${package//\{big\}/$work/big}

@@ -12,7 +12,16 @@ Steps, joined by " ;; ":
   key KEY                 a key press to the frame's focused control (uidriver's key names)
   buttons NAME=STATE...   back, next, finish, cancel, help, brand: enabled, disabled or hidden
   text ID=TEXT            control ID of the shown page or the frame has this text; text D:ID=TEXT:
-                          control ID of page D (shown or hidden)
+                          control ID of page D (shown or hidden); text ID~REGEX: the text matches
+                          REGEX (searched; line ends read as \n)
+  textfile ID=FILE        control ID shows the whole of FILE (under tests/e2e/fixtures, up to its
+                          first zero byte; line ends compared as \n)
+  charformat ID POS=WANT  the character at POS of rich-edit ID has this format, uidriver's
+                          `bold|regular HEIGHT FACE` (twips) or its start, e.g. "bold 240"
+  send ID MSG WP LP=N     message MSG (numbers WP, LP) to control ID of the shown page answers N
+  click ID                a real mouse click in the middle of control ID
+  press ID                press control ID of the shown page (a radio button, a check box ...)
+  checked ID=N            control ID of the shown page has check state N (0 or 1)
   default ID | focus ID   the frame's default button, or the control with the keyboard focus, is ID
   caption=TEXT            the frame's caption; caption~REGEX: it matches REGEX
   visited D...            the frame holds exactly these pages' windows (the pages shown so far)
@@ -68,6 +77,13 @@ def read_bmp(path):
     return rows
 
 
+def lines_of(text, escaped=True):
+    """A control's text as dump escapes it (or as it stands), with every line end read as \\n."""
+    if escaped:
+        text = re.sub(r'\\(.)', lambda m: {'t': '\t', 'r': '\r', 'n': '\n'}.get(m.group(1), m.group(1)), text)
+    return text.replace('\r\n', '\n').replace('\r', '\n')
+
+
 def page_of(ids):
     """The dialog number of a page from the controls it has."""
     if 1008 in ids:
@@ -103,7 +119,7 @@ class Dump:
                 self.caption = f[5]
                 continue
             cid = int(f[0]) if f[0].lstrip('-').isdigit() else -1
-            entry = (f[2] == '1', f[3] == '1', f[5])
+            entry = (f[2] == '1', f[3] == '1', f[5], f[4])
             if f[1] == '#32770' and cid == 0:
                 current = [None, f[3] == '1', {}]
                 self.pages.append(current)
@@ -215,8 +231,15 @@ class Case:
                 time.sleep(0.3)  # the posted button states and the repaint
                 self.shot('p%d' % want)
             return
-        if s in ('next', 'back', 'finish', 'cancel'):
-            rc, _, err = self.frame('press', str(BUTTONS[s]))
+        m = re.match(r'click (\d+)$', s)
+        if m:
+            rc, _, err = self.frame('click', 'id=' + m.group(1))
+            if rc != 0:
+                self.problems.append('%s: %s' % (s, err.strip()))
+            return
+        m = re.match(r'(next|back|finish|cancel)$|press (\d+)$', s)
+        if m:
+            rc, _, err = self.frame('press', str(BUTTONS[m.group(1)]) if m.group(1) else m.group(2))
             if rc != 0:
                 self.problems.append('%s: %s' % (s, err.strip()))
             return
@@ -246,6 +269,42 @@ class Case:
                 return controls.get(cid)
             self.poll(lambda d: on_page(d) and on_page(d)[2] == want, 10,
                       lambda: 'text %d:%d: want %r, have %r' % (dialog, cid, want, self.dump and on_page(self.dump)))
+            return
+        m = re.match(r'text (\d+)~(.*)$', s)
+        if m:
+            cid, rx = int(m.group(1)), re.compile(m.group(2))
+            self.poll(lambda d: d.control(cid) and rx.search(lines_of(d.control(cid)[2])), 10,
+                      lambda: 'text %d: want ~%r, have %r' % (cid, m.group(2), self.dump and self.dump.control(cid)))
+            return
+        m = re.match(r'textfile (\d+)=(.*)$', s)
+        if m:
+            cid = int(m.group(1))
+            with open(os.path.join(HERE, 'fixtures', m.group(2)), 'rb') as f:
+                want = lines_of(f.read().split(b'\0')[0].decode('latin-1'), escaped=False)
+            self.poll(lambda d: d.control(cid) and lines_of(d.control(cid)[2]) == want, 10,
+                      lambda: 'text %d: not the whole of %s (%d characters shown, %d in the file)' %
+                      (cid, m.group(2), len(lines_of(self.dump.control(cid)[2])) if self.dump and
+                       self.dump.control(cid) else -1, len(want)))
+            return
+        m = re.match(r'send (\d+) (\d+) (\d+) (\d+)=(-?\d+)$', s)
+        if m:
+            rc, out, err = self.frame('send', *m.group(1, 2, 3, 4))
+            have = out.strip().split('\t')[-1] if rc == 0 else err.strip()
+            if have != m.group(5):
+                self.problems.append('%s: answered %r' % (s, have))
+            return
+        m = re.match(r'charformat (\d+) (\d+)=(.*)$', s)
+        if m:
+            rc, out, err = self.frame('charformat', m.group(1), m.group(2))
+            have = ' '.join(out.strip().split('\t')[3:]) if rc == 0 else err.strip()
+            if not have.startswith(m.group(3)):
+                self.problems.append('charformat %s %s: want %r, have %r' % (m.group(1), m.group(2), m.group(3), have))
+            return
+        m = re.match(r'checked (\d+)=(\d)$', s)
+        if m:
+            cid, want = int(m.group(1)), m.group(2)
+            self.poll(lambda d: d.control(cid) and d.control(cid)[3] == want, 10,
+                      lambda: 'checked %d: want %s, have %r' % (cid, want, self.dump and self.dump.control(cid)))
             return
         m = re.match(r'text (\d+)=(.*)$', s)
         if m:

@@ -183,6 +183,24 @@ bool IsInside(HWND top, HWND w) {
     return w && (w == top || IsChild(top, w));
 }
 
+bool CharFormatOf(HWND w, long pos, CHARFORMATA& format) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return false;
+    bool ok = false;
+    void* remote = VirtualAllocEx(process, nullptr, sizeof format, MEM_COMMIT, PAGE_READWRITE);
+    std::memset(&format, 0, sizeof format);
+    format.cbSize = sizeof format;
+    DWORD_PTR r = 0;
+    if (remote && WriteProcessMemory(process, remote, &format, sizeof format, nullptr) &&
+        Ask(w, EM_SETSEL, pos, pos + 1, r) && Ask(w, EM_GETCHARFORMAT, SCF_SELECTION, (LPARAM)remote, r))
+        ok = ReadProcessMemory(process, remote, &format, sizeof format, nullptr) != FALSE;
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return ok;
+}
+
 long DefaultIdOf(HWND dialog) {
     DWORD_PTR r = 0;
     if (!Ask(dialog, DM_GETDEFID, 0, 0, r) || HIWORD(r) != DC_HASDEFID) return -1;

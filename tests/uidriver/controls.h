@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <richedit.h>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -56,6 +58,10 @@ HWND FocusOf(HWND top);
 
 // `w` is `top` or one of its descendants.
 bool IsInside(HWND top, HWND w);
+
+// The character format of the character at `pos` of rich-edit control `w` (EM_GETCHARFORMAT on a
+// record placed in the program's memory). Selects that character in the control.
+bool CharFormatOf(HWND w, long pos, CHARFORMATA& format);
 
 // The dialog's default button id (DM_GETDEFID), -1 for none.
 long DefaultIdOf(HWND dialog);

@@ -52,6 +52,10 @@ const char kUsage[] =
     "  text ID                  print the text of control ID\n"
     "  state ID                 print `state ID class enabled visible checked text` of control ID\n"
     "  progress ID              print `progress ID pos min max` of progress bar ID\n"
+    "  send ID MSG WP LP        send message MSG with the numbers WP and LP to control ID and print\n"
+    "                           `send ID MSG ANSWER` (no pointers cross over)\n"
+    "  charformat ID POS        print `charformat ID POS bold|regular HEIGHT FACE` of the character\n"
+    "                           at POS of rich-edit control ID (height in twips; selects it)\n"
     "  default                  print `default DEFID DRAWN`: the dialog's default button (DM_GETDEFID)\n"
     "                           and the visible buttons drawn as default (BS_DEFPUSHBUTTON), ids\n"
     "                           comma-separated, - for none; fails when the dialog has no default\n"
@@ -377,6 +381,8 @@ class Driver {
     Status Text();
     Status State();
     Status Progress();
+    Status CharFormat();
+    Status Send();
     Status Default();
     Status Focus();
     Status Page();
@@ -898,6 +904,36 @@ Status Driver::State() {
     return Status::Ok;
 }
 
+Status Driver::Send() {
+    long id, m[3];
+    HWND c;
+    if (Status s = TakeControl(id, c); s != Status::Ok) return s;
+    if (!TakeDecimals(m, 3)) return Status::Usage;
+    DWORD_PTR answer = 0;
+    if (!Ask(c, (UINT)m[0], (WPARAM)m[1], (LPARAM)m[2], answer)) {
+        Err("control " + std::to_string(id) + " did not answer message " + std::to_string(m[0]));
+        return Status::Failed;
+    }
+    Out("send\t" + std::to_string(id) + "\t" + std::to_string(m[0]) + "\t" + std::to_string((long)answer));
+    return Status::Ok;
+}
+
+Status Driver::CharFormat() {
+    long id, pos;
+    HWND c;
+    if (Status s = TakeControl(id, c); s != Status::Ok) return s;
+    if (!TakeDecimals(&pos, 1)) return Status::Usage;
+    CHARFORMATA f;
+    if (!CharFormatOf(c, pos, f)) {
+        Err("control " + std::to_string(id) + " gave no character format");
+        return Status::Failed;
+    }
+    Out("charformat\t" + std::to_string(id) + "\t" + std::to_string(pos) + "\t" +
+        ((f.dwEffects & CFE_BOLD) ? "bold" : "regular") + "\t" + std::to_string(f.yHeight) + "\t" +
+        Escape(f.szFaceName));
+    return Status::Ok;
+}
+
 Status Driver::Progress() {
     long id;
     HWND c;
@@ -1257,6 +1293,8 @@ int Driver::Run(int argc, char** argv) {
         {"text", &Driver::Text},
         {"state", &Driver::State},
         {"progress", &Driver::Progress},
+        {"charformat", &Driver::CharFormat},
+        {"send", &Driver::Send},
         {"default", &Driver::Default},
         {"focus", &Driver::Focus},
         {"page", &Driver::Page},
