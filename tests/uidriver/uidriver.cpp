@@ -82,6 +82,9 @@ const char kUsage[] =
     "  command ID               post WM_COMMAND(ID) to the current window (no checks)\n"
     "  answer ID                end a message box with IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7 ...\n"
     "  settext ID TEXT          WM_SETTEXT on control ID (an edit sends EN_CHANGE)\n"
+    "  type ID TEXT             send TEXT to control ID one WM_CHAR at a time, as typed; each\n"
+    "                           character is handled before the next is sent\n"
+    "  paste ID TEXT            put TEXT on the clipboard and send WM_PASTE to control ID\n"
     "  key KEY...               post key presses to the focused control of the current window;\n"
     "                           KEY: Return Escape Tab Space Back Delete Left Right Up Down Home End\n"
     "                           F1-F12, a letter or digit; prefix alt+ shift+ ctrl+ (e.g. alt+n)\n"
@@ -391,6 +394,8 @@ class Driver {
     Status Press();
     Status Command();
     Status SetText();
+    Status Type();
+    Status Paste();
     Status Key();
     Status Click();
 
@@ -1169,6 +1174,53 @@ Status Driver::SetText() {
     return Status::Failed;
 }
 
+Status Driver::Type() {
+    long id;
+    std::string text;
+    if (!TakeId(id) || !Take(text)) return Status::Usage;
+    HWND c = Control(id);
+    if (!c) return Status::Failed;
+    // Sent, not posted: when the action ends, the program has seen every character and answered
+    // the edit's notifications.
+    for (unsigned char ch : text) {
+        DWORD_PTR r = 0;
+        if (!SendMessageTimeoutA(c, WM_CHAR, ch, 1, SMTO_ABORTIFHUNG, 5000, &r)) {
+            Err("WM_CHAR to control " + std::to_string(id) + " failed");
+            return Status::Failed;
+        }
+    }
+    return Status::Ok;
+}
+
+Status Driver::Paste() {
+    long id;
+    std::string text;
+    if (!TakeId(id) || !Take(text)) return Status::Usage;
+    HWND c = Control(id);
+    if (!c) return Status::Failed;
+    HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!data) return Status::Failed;
+    std::memcpy(GlobalLock(data), text.c_str(), text.size() + 1);
+    GlobalUnlock(data);
+    if (!OpenClipboard(nullptr)) {
+        GlobalFree(data);
+        Err("cannot open the clipboard");
+        return Status::Failed;
+    }
+    EmptyClipboard();
+    const bool stored = SetClipboardData(CF_TEXT, data) != nullptr;
+    CloseClipboard();
+    if (!stored) {
+        GlobalFree(data);
+        Err("cannot put the text on the clipboard");
+        return Status::Failed;
+    }
+    DWORD_PTR r = 0;
+    if (SendMessageTimeoutA(c, WM_PASTE, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) return Status::Ok;
+    Err("WM_PASTE on control " + std::to_string(id) + " failed");
+    return Status::Failed;
+}
+
 Status Driver::Key() {
     if (!More()) {
         Err("missing argument after 'key'");
@@ -1272,6 +1324,8 @@ int Driver::Run(int argc, char** argv) {
         {"command", &Driver::Command},
         {"answer", &Driver::Command},
         {"settext", &Driver::SetText},
+        {"type", &Driver::Type},
+        {"paste", &Driver::Paste},
         {"key", &Driver::Key},
         {"click", &Driver::Click},
     };
