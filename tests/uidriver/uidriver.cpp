@@ -339,6 +339,7 @@ class Driver {
     bool Take(std::string& s);
     bool TakeId(long& id);
     Status TakeControl(long& id, HWND& c);
+    Status TakeControlAndText(long& id, HWND& c, std::string& text);
     bool TakeFilters(Filter& f);
     bool TakeDecimals(long* v, int n);
     Status TakeOrigin(Origin& o, bool& given);
@@ -349,6 +350,7 @@ class Driver {
     // Shared steps
     bool NeedWindow();
     HWND Control(long id);
+    bool SendToControl(HWND c, long id, UINT message, WPARAM wParam, LPARAM lParam, const char* name);
     bool AreaOf(const Origin& o, RECT& r);
     bool Poll(const std::function<int()>& check, const std::string& what);
     bool WaitFor(const Filter& f);
@@ -1161,43 +1163,47 @@ Status Driver::Command() {
     return PostMessageA(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0) ? Status::Ok : Status::Failed;
 }
 
+// ID TEXT of the editing actions, and the control.
+Status Driver::TakeControlAndText(long& id, HWND& c, std::string& text) {
+    if (!TakeId(id) || !Take(text)) return Status::Usage;
+    c = Control(id);
+    return c ? Status::Ok : Status::Failed;
+}
+
+// Sends a message to control `id` and waits for it to be handled; a program that hangs fails it.
+bool Driver::SendToControl(HWND c, long id, UINT message, WPARAM wParam, LPARAM lParam, const char* name) {
+    DWORD_PTR r = 0;
+    if (SendMessageTimeoutA(c, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &r)) return true;
+    Err(std::string(name) + " on control " + std::to_string(id) + " failed");
+    return false;
+}
+
 Status Driver::SetText() {
     long id;
+    HWND c;
     std::string text;
-    if (!TakeId(id) || !Take(text)) return Status::Usage;
-    HWND c = Control(id);
-    if (!c) return Status::Failed;
-    DWORD_PTR r = 0;
-    if (SendMessageTimeoutA(c, WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG, 5000, &r))
-        return Status::Ok;
-    Err("WM_SETTEXT on control " + std::to_string(id) + " failed");
-    return Status::Failed;
+    if (Status s = TakeControlAndText(id, c, text); s != Status::Ok) return s;
+    return SendToControl(c, id, WM_SETTEXT, 0, (LPARAM)text.c_str(), "WM_SETTEXT") ? Status::Ok
+                                                                                   : Status::Failed;
 }
 
 Status Driver::Type() {
     long id;
+    HWND c;
     std::string text;
-    if (!TakeId(id) || !Take(text)) return Status::Usage;
-    HWND c = Control(id);
-    if (!c) return Status::Failed;
+    if (Status s = TakeControlAndText(id, c, text); s != Status::Ok) return s;
     // Sent, not posted: when the action ends, the program has seen every character and answered
     // the edit's notifications.
-    for (unsigned char ch : text) {
-        DWORD_PTR r = 0;
-        if (!SendMessageTimeoutA(c, WM_CHAR, ch, 1, SMTO_ABORTIFHUNG, 5000, &r)) {
-            Err("WM_CHAR to control " + std::to_string(id) + " failed");
-            return Status::Failed;
-        }
-    }
+    for (unsigned char ch : text)
+        if (!SendToControl(c, id, WM_CHAR, ch, 1, "WM_CHAR")) return Status::Failed;
     return Status::Ok;
 }
 
 Status Driver::Paste() {
     long id;
+    HWND c;
     std::string text;
-    if (!TakeId(id) || !Take(text)) return Status::Usage;
-    HWND c = Control(id);
-    if (!c) return Status::Failed;
+    if (Status s = TakeControlAndText(id, c, text); s != Status::Ok) return s;
     HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     if (!data) return Status::Failed;
     std::memcpy(GlobalLock(data), text.c_str(), text.size() + 1);
@@ -1215,10 +1221,7 @@ Status Driver::Paste() {
         Err("cannot put the text on the clipboard");
         return Status::Failed;
     }
-    DWORD_PTR r = 0;
-    if (SendMessageTimeoutA(c, WM_PASTE, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) return Status::Ok;
-    Err("WM_PASTE on control " + std::to_string(id) + " failed");
-    return Status::Failed;
+    return SendToControl(c, id, WM_PASTE, 0, 0, "WM_PASTE") ? Status::Ok : Status::Failed;
 }
 
 Status Driver::Key() {
