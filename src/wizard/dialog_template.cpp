@@ -123,3 +123,15 @@ HWND CreateDialogFromTemplate(HINSTANCE module, LPCSTR name, HWND parent, DLGPRO
     HeapFree(GetProcessHeap(), 0, bytes);
     return window;
 }
+
+void HandleNextMessage(HWND dialog) {
+    MSG message;
+    // Waiting instead of looking again at once keeps the processor free while the user decides.
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        WaitMessage();
+        return;
+    }
+    if (IsDialogMessageA(dialog, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+}

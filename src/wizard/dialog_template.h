@@ -20,6 +20,9 @@ bool IsSystemLeadByte(unsigned char c);
 // font of specification 6002; null when the template is missing or the dialog cannot be made.
 HWND CreateDialogFromTemplate(HINSTANCE module, LPCSTR name, HWND parent, DLGPROC procedure,
                               LPARAM parameter);
+// One turn of a modeless dialog's loop: takes the thread's next message (waiting for one while none
+// is queued) and gives it to the dialog's keyboard handling, or translates and dispatches it.
+void HandleNextMessage(HWND dialog);
 
 // Reads specification `number` (size 8 without a comma; an empty face is "MS SHELL DLG"); false
 // when neither the language file nor the string table has it.

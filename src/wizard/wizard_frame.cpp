@@ -21,6 +21,8 @@ DLGPROC RoutineOf(unsigned dialog) {
         return ProgressPageProc;
     case IDD_FINISH:
         return FinishPageProc;
+    case IDD_PASSWORD:
+        return PasswordPageProc;
     default:
         return StandInPageProc;
     }

@@ -1,6 +1,5 @@
-// The page routines of the wizard: one file per page. The password and destination pages are
-// stand-ins until their own routines arrive: they word themselves from the language file and only
-// move on with Back and Next.
+// The page routines of the wizard: one file per page. The destination pages are stand-ins until their
+// own routine arrives: they word themselves from the language file and only move on with Back and Next.
 #pragma once
 #include <windows.h>
 
@@ -9,6 +8,7 @@ inline constexpr UINT kProgressStartMessage = WM_USER + 10;
 
 INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK LicencePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK PasswordPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK FinishPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 // The welcome page's default text: a bold heading and a body, [Dialog1000] 100 and 101 with the

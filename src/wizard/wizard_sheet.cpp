@@ -221,17 +221,9 @@ std::int32_t RunWizard(const WizardDescription* description) {
 
     CreateDialogFromTemplate(description->Module, MAKEINTRESOURCEA(IDD_WIZ97SHEET), nullptr, FrameProc,
                              reinterpret_cast<LPARAM>(state));
-    MSG message;
     // The frame's window clears itself from the state when it is destroyed.
-    while (state->Frame) {
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            WaitMessage();
-            continue;
-        }
-        if (IsDialogMessageA(state->Frame, &message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    while (state->Frame)
+        HandleNextMessage(state->Frame);
     const std::int32_t result = state->Navigation.Result;
     UnlinkFrameState(state);
     HeapFree(GetProcessHeap(), 0, state);

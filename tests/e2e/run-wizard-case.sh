@@ -59,6 +59,7 @@ open(sys.argv[1], "wb").write(b"".join(line % i for i in range(n // 70 + 1))[:n]
   package=${package//\{text:$n\}/$work/text-$n.txt}
 done
 package=${package//\{fixtures\}/$here/fixtures}
+checks=${checks//\{fixtures\}/$here/fixtures}
 package=${package//\{bin\}/$fixtures_bin}
 package=${package//\{big\}/$work/big}
 # Settings of the checks column, made before the run.
@@ -89,6 +90,21 @@ done
 
 # --- Wine
 wine_session "$template" "$work" || fail "no Wine session"
+# A Windows path on drive C: as a Linux path.
+linux_path() {
+  local p=${1//\\//}
+  printf '%s' "$WINEPREFIX/drive_c${p:2}"
+}
+# The text of a file that was there before the run (check `before PATH`).
+old_text="left from before"
+for item in "${check_items[@]}"; do
+  case $item in
+    before\ *)
+      mkdir -p "$(dirname "$(linux_path "${item#before }")")"
+      printf '%s' "$old_text" >"$(linux_path "${item#before }")"
+      ;;
+  esac
+done
 user_temp="$WINEPREFIX/drive_c/users/$(id -un)/Temp"
 mkdir -p "$user_temp"
 temp_before=$(ls -A "$user_temp")
@@ -112,20 +128,25 @@ done <"$work/steps.out"
 got_exit=$(awk -F'\t' '$1 == "exit" { print $2 }' "$work/steps.out")
 [ "$got_exit" = "$want_exit" ] || problems+=("exit code ${got_exit:-none}, want $want_exit")
 
-# A Windows path on drive C: as a Linux path.
-linux_path() {
-  local p=${1//\\//}
-  printf '%s' "$WINEPREFIX/drive_c${p:2}"
-}
 for item in "${check_items[@]}"; do
   case $item in
-    corrupt\ * | env\ * | bitmap\ *) ;;
+    corrupt\ * | env\ * | bitmap\ * | before\ *) ;;
     clean)
       left=$(comm -13 <(sort <<<"$temp_before") <(ls -A "$user_temp" | sort) | tr '\n' ' ')
       [ -z "$left" ] || problems+=("left in the temporary folder: $left")
       ;;
     file\ *) [ -e "$(linux_path "${item#file }")" ] || problems+=("no ${item#file }") ;;
     nofile\ *) [ ! -e "$(linux_path "${item#nofile }")" ] || problems+=("${item#nofile } is there") ;;
+    old\ *)
+      [ "$(cat "$(linux_path "${item#old }")" 2>/dev/null)" = "$old_text" ] ||
+        problems+=("${item#old } is not the file from before the run")
+      ;;
+    same\ *)
+      # same PATH FILE: the extracted file holds exactly the bytes of FILE.
+      rest=${item#same }
+      path=${rest% *} file=${rest##* }
+      cmp -s "$(linux_path "$path")" "$file" || problems+=("$path differs from $file")
+      ;;
     logcount\ *)
       # logcount REGEX=N: N lines of the test programs' log match REGEX.
       spec=${item#logcount }

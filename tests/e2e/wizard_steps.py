@@ -33,6 +33,13 @@ Steps, joined by " ;; ":
   side-image              on the last screenshot: the side image fills the client's top left corner
   brand shown | brand hidden      the engraved brand text at the lower left, or none
   wait-exit               the package ends
+  type ID TEXT            type TEXT into control ID (of the shown page), one character at a time
+  paste ID TEXT           paste TEXT into control ID at its caret; in both, <C*N> stands for N times
+                          the character C (<p*127>)
+  frame enabled | frame disabled  the frame window takes input, or not (while a prompt is open)
+  window TITLE => ACTION  on another top-level window of the package captioned TITLE (waited for up
+                          to 3 minutes): text ID=TEXT (waits until control ID reads TEXT, so a check
+                          of the path tells one prompt from the next), press ID, or key KEY
 """
 import os
 import re
@@ -108,6 +115,7 @@ class Dump:
 
     def __init__(self, text):
         self.caption = None
+        self.enabled = None
         self.frame = {}
         self.pages = []  # (dialog, visible, {id: (enabled, visible, text)})
         current = None
@@ -117,6 +125,7 @@ class Dump:
                 continue
             if f[0] == 'caption':
                 self.caption = f[5]
+                self.enabled = f[2] == '1'
                 continue
             cid = int(f[0]) if f[0].lstrip('-').isdigit() else -1
             entry = (f[2] == '1', f[3] == '1', f[5], f[4])
@@ -363,7 +372,51 @@ class Case:
             return self.check_brand(m.group(1) == 'shown')
         if s == 'wait-exit':
             return
+        m = re.match(r'(type|paste) (\d+) (.*)$', s)
+        if m:
+            text = re.sub(r'<(.)\*(\d+)>', lambda r: r.group(1) * int(r.group(2)), m.group(3))
+            rc, _, err = self.frame(m.group(1), m.group(2), text)
+            if rc != 0:
+                self.problems.append('%s %s: %s' % (m.group(1), m.group(2), err.strip()))
+            return
+        m = re.match(r'frame (enabled|disabled)$', s)
+        if m:
+            want = m.group(1) == 'enabled'
+            self.poll(lambda d: d.enabled == want, 10,
+                      lambda: 'frame: want %s, have enabled=%s' % (m.group(1), self.dump and self.dump.enabled))
+            return
+        m = re.match(r'window (.*?) => (.*)$', s)
+        if m:
+            return self.window(m.group(1), m.group(2))
         self.problems.append('unknown step %r' % s)
+
+    def window(self, title, action):
+        """An action on a second window of the package, such as the overwrite prompt over the frame."""
+        find = ('timeout', '180', 'wait', 'exe=' + os.path.basename(self.exe), 'title=' + title)
+        m = re.match(r'text (\d+)=(.*)$', action)
+        if m:
+            # Short waits again and again: a previous window of the same title may still be going away
+            # when one wait picks it.
+            end = time.time() + 180
+            while True:
+                rc, out, err = self.driver('timeout', '5', *find[2:], 'until', m.group(1), 'text=' + m.group(2))
+                if rc == 0:
+                    break
+                if time.time() > end:
+                    _, out, _ = self.driver('timeout', '5', *find[2:], 'text', m.group(1))
+                    self.problems.append('window %r: text %s: want %r, have %r (%s)' %
+                                         (title, m.group(1), m.group(2), out.strip(), err.strip()))
+                    return
+            self.shots += 1
+            self.driver(*find, 'shot', winpath(os.path.join(self.work, 'shot-%d-window.bmp' % self.shots)))
+            return
+        m = re.match(r'(press|key) (\S+)$', action)
+        if not m:
+            self.problems.append('unknown window action %r' % action)
+            return
+        rc, _, err = self.driver(*find, m.group(1), m.group(2), timeout=240)
+        if rc != 0:
+            self.problems.append('window %r: %s: %s' % (title, action, err.strip()))
 
     def box(self, caption, text, answer):
         box = ('timeout', '60', 'wait', 'exe=' + os.path.basename(self.exe), 'title=' + caption)

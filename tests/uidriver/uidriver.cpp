@@ -86,6 +86,9 @@ const char kUsage[] =
     "  command ID               post WM_COMMAND(ID) to the current window (no checks)\n"
     "  answer ID                end a message box with IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7 ...\n"
     "  settext ID TEXT          WM_SETTEXT on control ID (an edit sends EN_CHANGE)\n"
+    "  type ID TEXT             send TEXT to control ID one WM_CHAR at a time, as typed; each\n"
+    "                           character is handled before the next is sent\n"
+    "  paste ID TEXT            put TEXT on the clipboard and send WM_PASTE to control ID\n"
     "  key KEY...               post key presses to the focused control of the current window;\n"
     "                           KEY: Return Escape Tab Space Back Delete Left Right Up Down Home End\n"
     "                           F1-F12, a letter or digit; prefix alt+ shift+ ctrl+ (e.g. alt+n)\n"
@@ -340,6 +343,7 @@ class Driver {
     bool Take(std::string& s);
     bool TakeId(long& id);
     Status TakeControl(long& id, HWND& c);
+    Status TakeControlAndText(long& id, HWND& c, std::string& text);
     bool TakeFilters(Filter& f);
     bool TakeDecimals(long* v, int n);
     Status TakeOrigin(Origin& o, bool& given);
@@ -350,6 +354,7 @@ class Driver {
     // Shared steps
     bool NeedWindow();
     HWND Control(long id);
+    bool SendToControl(HWND c, long id, UINT message, WPARAM wParam, LPARAM lParam, const char* name);
     bool AreaOf(const Origin& o, RECT& r);
     bool Poll(const std::function<int()>& check, const std::string& what);
     bool WaitFor(const Filter& f);
@@ -397,6 +402,8 @@ class Driver {
     Status Press();
     Status Command();
     Status SetText();
+    Status Type();
+    Status Paste();
     Status Key();
     Status Click();
 
@@ -1192,17 +1199,65 @@ Status Driver::Command() {
     return PostMessageA(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0) ? Status::Ok : Status::Failed;
 }
 
+// ID TEXT of the editing actions, and the control.
+Status Driver::TakeControlAndText(long& id, HWND& c, std::string& text) {
+    if (!TakeId(id) || !Take(text)) return Status::Usage;
+    c = Control(id);
+    return c ? Status::Ok : Status::Failed;
+}
+
+// Sends a message to control `id` and waits for it to be handled; a program that hangs fails it.
+bool Driver::SendToControl(HWND c, long id, UINT message, WPARAM wParam, LPARAM lParam, const char* name) {
+    DWORD_PTR r = 0;
+    if (SendMessageTimeoutA(c, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &r)) return true;
+    Err(std::string(name) + " on control " + std::to_string(id) + " failed");
+    return false;
+}
+
 Status Driver::SetText() {
     long id;
+    HWND c;
     std::string text;
-    if (!TakeId(id) || !Take(text)) return Status::Usage;
-    HWND c = Control(id);
-    if (!c) return Status::Failed;
-    DWORD_PTR r = 0;
-    if (SendMessageTimeoutA(c, WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG, 5000, &r))
-        return Status::Ok;
-    Err("WM_SETTEXT on control " + std::to_string(id) + " failed");
-    return Status::Failed;
+    if (Status s = TakeControlAndText(id, c, text); s != Status::Ok) return s;
+    return SendToControl(c, id, WM_SETTEXT, 0, (LPARAM)text.c_str(), "WM_SETTEXT") ? Status::Ok
+                                                                                   : Status::Failed;
+}
+
+Status Driver::Type() {
+    long id;
+    HWND c;
+    std::string text;
+    if (Status s = TakeControlAndText(id, c, text); s != Status::Ok) return s;
+    // Sent, not posted: when the action ends, the program has seen every character and answered
+    // the edit's notifications.
+    for (unsigned char ch : text)
+        if (!SendToControl(c, id, WM_CHAR, ch, 1, "WM_CHAR")) return Status::Failed;
+    return Status::Ok;
+}
+
+Status Driver::Paste() {
+    long id;
+    HWND c;
+    std::string text;
+    if (Status s = TakeControlAndText(id, c, text); s != Status::Ok) return s;
+    HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!data) return Status::Failed;
+    std::memcpy(GlobalLock(data), text.c_str(), text.size() + 1);
+    GlobalUnlock(data);
+    if (!OpenClipboard(nullptr)) {
+        GlobalFree(data);
+        Err("cannot open the clipboard");
+        return Status::Failed;
+    }
+    EmptyClipboard();
+    const bool stored = SetClipboardData(CF_TEXT, data) != nullptr;
+    CloseClipboard();
+    if (!stored) {
+        GlobalFree(data);
+        Err("cannot put the text on the clipboard");
+        return Status::Failed;
+    }
+    return SendToControl(c, id, WM_PASTE, 0, 0, "WM_PASTE") ? Status::Ok : Status::Failed;
 }
 
 Status Driver::Key() {
@@ -1310,6 +1365,8 @@ int Driver::Run(int argc, char** argv) {
         {"command", &Driver::Command},
         {"answer", &Driver::Command},
         {"settext", &Driver::SetText},
+        {"type", &Driver::Type},
+        {"paste", &Driver::Paste},
         {"key", &Driver::Key},
         {"click", &Driver::Click},
     };

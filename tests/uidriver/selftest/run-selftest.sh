@@ -91,6 +91,10 @@ check dialog_controls 0 \
   press 102 key alt+b sleep 200 dump shot "$(winpath "$work/dialog.bmp")" key Return \
   wait "title=Dialog Result" dump press 1 waitexit
 
+# Typing goes in character by character at the caret; a paste inserts the clipboard's text there.
+check type_and_paste 0 "ab" "abcd" "exit${TAB}255" -- \
+  start "$T dialog" wait "title=Target Dialog" type 101 ab text 101 paste 101 cd text 101 kill waitexit
+
 # A disabled or missing control is an error, not a silent no-op; the program is then ended.
 check press_disabled 1 -- start "$T dialog" wait "title=Target Dialog" press 105
 check press_missing 1 -- attach exe=uitarget.exe press 999
