@@ -17,6 +17,9 @@ DLGPROC RoutineOf(unsigned dialog) {
         return ProgressPageProc;
     case IDD_FINISH:
         return FinishPageProc;
+    case IDD_FOLDER:
+    case IDD_FOLDER_CHOICE:
+        return DestinationPageProc;
     default:
         return StandInPageProc;
     }

@@ -12,7 +12,14 @@ Steps, joined by " ;; ":
   key KEY                 a key press to the frame's focused control (uidriver's key names)
   buttons NAME=STATE...   back, next, finish, cancel, help, brand: enabled, disabled or hidden
   text ID=TEXT            control ID of the shown page or the frame has this text; text D:ID=TEXT:
-                          control ID of page D (shown or hidden)
+                          control ID of page D (shown or hidden); text ID~REGEX: the text matches
+  set ID=TEXT             WM_SETTEXT on control ID of the shown page (an edit as if typed); a TEXT
+                          in double quotes keeps the blanks at its ends
+  click ID                a real mouse click on control ID of the shown page (gives an edit the focus)
+  press ID                click control ID of the shown page (a button or radio button)
+  controls ID=STATE...    controls of the shown page: enabled, disabled, checked or unchecked
+  browser cancel | browser ok     the system's folder browser opened by the page: answered with
+                          Cancel, or with OK on the folder it selects first
   default ID | focus ID   the frame's default button, or the control with the keyboard focus, is ID
   caption=TEXT            the frame's caption; caption~REGEX: it matches REGEX
   visited D...            the frame holds exactly these pages' windows (the pages shown so far)
@@ -103,7 +110,7 @@ class Dump:
                 self.caption = f[5]
                 continue
             cid = int(f[0]) if f[0].lstrip('-').isdigit() else -1
-            entry = (f[2] == '1', f[3] == '1', f[5])
+            entry = (f[2] == '1', f[3] == '1', f[5], f[4] == '1')
             if f[1] == '#32770' and cid == 0:
                 current = [None, f[3] == '1', {}]
                 self.pages.append(current)
@@ -247,6 +254,50 @@ class Case:
             self.poll(lambda d: on_page(d) and on_page(d)[2] == want, 10,
                       lambda: 'text %d:%d: want %r, have %r' % (dialog, cid, want, self.dump and on_page(self.dump)))
             return
+        m = re.match(r'text (\d+)~(.*)$', s)
+        if m:
+            cid, rx = int(m.group(1)), re.compile(m.group(2))
+            self.poll(lambda d: d.control(cid) and rx.search(d.control(cid)[2]), 10,
+                      lambda: 'text %d: want ~%r, have %r' % (cid, m.group(2), self.dump and self.dump.control(cid)))
+            return
+        m = re.match(r'set (\d+)=(.*)$', s)
+        if m:
+            text = m.group(2)
+            if len(text) >= 2 and text[0] == text[-1] == '"':
+                text = text[1:-1]  # blanks at the ends survive in double quotes
+            rc, _, err = self.frame('settext', m.group(1), text)
+            if rc != 0:
+                self.problems.append('set %s: %s' % (m.group(1), err.strip()))
+            return
+        m = re.match(r'click (\d+)$', s)
+        if m:
+            rc, _, err = self.frame('click', 'id=' + m.group(1))
+            if rc != 0:
+                self.problems.append('click %s: %s' % (m.group(1), err.strip()))
+            return
+        m = re.match(r'press (\d+)$', s)
+        if m:
+            rc, _, err = self.frame('press', m.group(1))
+            if rc != 0:
+                self.problems.append('press %s: %s' % (m.group(1), err.strip()))
+            return
+        if s.startswith('controls '):
+            want = dict(item.split('=') for item in s.split()[1:])
+
+            def cstate(d, cid, kind):
+                c = d.control(int(cid))
+                if not c:
+                    return 'missing'
+                if kind in ('checked', 'unchecked'):
+                    return 'checked' if c[3] else 'unchecked'
+                return 'enabled' if c[0] else 'disabled'
+            self.poll(lambda d: all(cstate(d, c, v) == v for c, v in want.items()), 10,
+                      lambda: 'controls: want %s, have %s' %
+                      (want, self.dump and {c: cstate(self.dump, c, v) for c, v in want.items()}))
+            return
+        m = re.match(r'browser (cancel|ok)$', s)
+        if m:
+            return self.browser(m.group(1))
         m = re.match(r'text (\d+)=(.*)$', s)
         if m:
             cid, want = int(m.group(1)), m.group(2)
@@ -319,6 +370,22 @@ class Case:
         rc, _, err = self.driver(*box, 'answer', answer)
         if rc != 0:
             self.problems.append('message box %r not answered: %s' % (caption, err.strip()))
+
+    def browser(self, answer):
+        """The folder browser: a dialog of the stub's with the shell's folder tree (control 14145)."""
+        browser = ('timeout', '30', 'wait', 'exe=' + os.path.basename(self.exe), 'class=#32770', 'has=14145')
+        rc, _, err = self.driver(*browser, 'sleep', '300', 'shot', winpath(os.path.join(self.work, 'shot-browser-%d.bmp' % self.shots)))
+        if rc != 0:
+            self.problems.append('no folder browser: %s' % err.strip())
+            return
+        rc, _, err = self.driver(*browser, 'answer', '1' if answer == 'ok' else '2')
+        if rc != 0:
+            self.problems.append('folder browser not answered: %s' % err.strip())
+            return
+        rc, _, err = self.driver('timeout', '30', 'waitabsent', 'exe=' + os.path.basename(self.exe), 'class=#32770',
+                                 'has=14145')
+        if rc != 0:
+            self.problems.append('the folder browser stayed: %s' % err.strip())
 
     # ---- pictures -------------------------------------------------------------------------------
     def bar_moves(self):
