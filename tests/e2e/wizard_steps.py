@@ -9,7 +9,7 @@ Steps, joined by " ;; ":
   page D                  wait (up to 3 minutes) until the frame shows page D (dialog number), then
                           take a screenshot
   next | back | finish | cancel   press that frame button (fails when it is hidden or disabled)
-  key KEY                 a key press to the frame's focused control (uidriver's key names)
+  key KEY...              key presses to the frame's focused control (uidriver's key names)
   buttons NAME=STATE...   back, next, finish, cancel, help, brand: enabled, disabled or hidden
   text ID=TEXT            control ID of the shown page or the frame has this text; text D:ID=TEXT:
                           control ID of page D (shown or hidden); text ID~REGEX: the text matches
@@ -25,7 +25,9 @@ Steps, joined by " ;; ":
   visited D...            the frame holds exactly these pages' windows (the pages shown so far)
   status~REGEX            the status line (control 125) comes to match REGEX
   bar-moves               the progress bar's filled part grows between two screenshots
-  box CAPTION => TEXT [answer N]   a message box with this caption and text; answered with OK or N
+  box CAPTION => TEXT [answer N]   a message box with this caption and text; answered with OK or N;
+                          box CAPTION =~ REGEX [answer N]: its text matches REGEX
+  no-box CAPTION          a second later, no message box with this caption is there
   header-painted          on the last screenshot: the strip is white down to separator 1004 and the
                           header image stands flush with the client's top right corner
   side-image              on the last screenshot: the side image fills the client's top left corner
@@ -227,9 +229,9 @@ class Case:
             if rc != 0:
                 self.problems.append('%s: %s' % (s, err.strip()))
             return
-        m = re.match(r'key (\S+)$', s)
+        m = re.match(r'key (.+)$', s)
         if m:
-            rc, _, err = self.frame('key', m.group(1))
+            rc, _, err = self.frame('key', *m.group(1).split())
             if rc != 0:
                 self.problems.append('key %s: %s' % (m.group(1), err.strip()))
             return
@@ -343,9 +345,16 @@ class Case:
             return
         if s == 'bar-moves':
             return self.bar_moves()
-        m = re.match(r'box (.*?) => (.*?)(?: \[answer (\d+)\])?$', s)
+        m = re.match(r'box (.*?) (=>|=~) (.*?)(?: \[answer (\d+)\])?$', s)
         if m:
-            return self.box(m.group(1), m.group(2), m.group(3) or '1')
+            return self.box(m.group(1), m.group(3), m.group(4) or '1', m.group(2) == '=~')
+        m = re.match(r'no-box (.*)$', s)
+        if m:
+            time.sleep(1)
+            rc, out, _ = self.driver('absent', 'exe=' + os.path.basename(self.exe), 'title=' + m.group(1))
+            if rc != 0:
+                self.problems.append('a message box %r is shown' % m.group(1))
+            return
         if s == 'header-painted':
             return self.check_header()
         if s == 'side-image':
@@ -357,14 +366,14 @@ class Case:
             return
         self.problems.append('unknown step %r' % s)
 
-    def box(self, caption, text, answer):
+    def box(self, caption, text, answer, pattern=False):
         box = ('timeout', '60', 'wait', 'exe=' + os.path.basename(self.exe), 'title=' + caption)
         rc, out, err = self.driver(*box, 'dump')
         if rc != 0:
             self.problems.append('no message box %r: %s' % (caption, err.strip()))
             return
         texts = [l.split('\t')[5] for l in out.splitlines() if l.startswith('65535\t')]
-        if text not in texts:
+        if not (any(re.search(text, t) for t in texts) if pattern else text in texts):
             self.problems.append('message box %r: text %r, want %r' % (caption, texts, text))
         self.driver(*box, 'shot', winpath(os.path.join(self.work, 'shot-box-%d.bmp' % self.shots)))
         rc, _, err = self.driver(*box, 'answer', answer)
