@@ -28,6 +28,7 @@ Steps, joined by " ;; ":
   box CAPTION => TEXT [answer N]   a message box with this caption and text; answered with OK or N;
                           box CAPTION =~ REGEX [answer N]: its text matches REGEX
   no-box CAPTION          a second later, no message box with this caption is there
+  shot LABEL              a screenshot of the frame as it is now
   header-painted          on the last screenshot: the strip is white down to separator 1004 and the
                           header image stands flush with the client's top right corner
   side-image              on the last screenshot: the side image fills the client's top left corner
@@ -348,6 +349,11 @@ class Case:
         m = re.match(r'box (.*?) (=>|=~) (.*?)(?: \[answer (\d+)\])?$', s)
         if m:
             return self.box(m.group(1), m.group(3), m.group(4) or '1', m.group(2) == '=~')
+        m = re.match(r'shot (\w+)$', s)
+        if m:
+            time.sleep(0.3)  # the repaint after the last step
+            self.shot(m.group(1))
+            return
         m = re.match(r'no-box (.*)$', s)
         if m:
             time.sleep(1)
