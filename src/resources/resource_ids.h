@@ -14,6 +14,7 @@
 #define IDS_UNIT_KILOBYTES 316
 #define IDS_UNIT_BYTES 317
 #define IDS_SIZES_UNREADABLE 318         // a piece's sizes cannot be read
+#define IDS_FOLDER_NOT_CREATED 312       // the destination pages could not make the folder
 #define IDS_FREE_UP 324                  // second line of the free-space message
 #define IDS_EXECUTE_FAILURE_CAPTION 6003 // "Unable to Execute!": without [Strings] 49
 #define IDS_LANGUAGE_LOAD_FAILED 6004    // "LoadLanguage Failed": the language file did not unpack

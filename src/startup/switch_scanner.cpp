@@ -1,5 +1,7 @@
 #include "switch_scanner.h"
 
+#include "white_space.h"
+
 namespace {
 
 inline char Lower(char c) {
@@ -19,7 +21,7 @@ const char* ReadSwitchValue(const char* p, char* value, bool& given, bool& prese
         if (*p == '"') continue;
         if (*p == ' ' && (p[1] == '-' || p[1] == '/')) break;
         // Leading white space is trimmed as it comes, so that it does not count against the length.
-        if (n == 0 && IsSwitchWhiteSpace(*p)) continue;
+        if (n == 0 && IsWhiteSpace(*p)) continue;
         if (n < kSwitchValueSize - 1) value[n++] = *p;
     }
     value[n] = 0;
@@ -30,27 +32,6 @@ const char* ReadSwitchValue(const char* p, char* value, bool& given, bool& prese
 
 } // namespace
 
-bool IsSwitchWhiteSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-void TrimLeadingWhiteSpace(char* text) {
-    const char* first = text;
-    while (IsSwitchWhiteSpace(*first))
-        ++first;
-    if (!*first || first == text) return;
-    char* out = text;
-    while ((*out++ = *first++) != 0) {
-    }
-}
-
-void TrimTrailingWhiteSpace(char* text) {
-    char* end = text;
-    for (char* p = text; *p; ++p)
-        if (!IsSwitchWhiteSpace(*p)) end = p + 1;
-    *end = 0;
-}
-
 void ScanSwitches(const char* arguments, SwitchSettings& s) {
     const char* p = arguments;
     if (!p || !*p) return;
@@ -59,7 +40,7 @@ void ScanSwitches(const char* arguments, SwitchSettings& s) {
             ++p;
             switch (Lower(*p)) {
             case 'a':
-                for (++p; IsSwitchWhiteSpace(*p); ++p) {
+                for (++p; IsWhiteSpace(*p); ++p) {
                 }
                 s.ExtraArguments = p;
                 return;

@@ -30,10 +30,3 @@ struct SwitchSettings {
 
 // Scans `arguments` into `settings`, which must start zeroed.
 void ScanSwitches(const char* arguments, SwitchSettings& settings);
-
-// Blank, tab, carriage return, line feed, vertical tab and form feed.
-bool IsSwitchWhiteSpace(char c);
-// Removes leading white space in place; a text of only white space is left unchanged.
-void TrimLeadingWhiteSpace(char* text);
-// Removes trailing white space in place.
-void TrimTrailingWhiteSpace(char* text);

@@ -11,6 +11,7 @@
 
 namespace {
 
+// The page routine of each page the run sequence plans; the destination pages share one.
 DLGPROC RoutineOf(unsigned dialog) {
     switch (dialog) {
     case IDD_WELCOME:
@@ -23,8 +24,8 @@ DLGPROC RoutineOf(unsigned dialog) {
         return FinishPageProc;
     case IDD_PASSWORD:
         return PasswordPageProc;
-    default:
-        return StandInPageProc;
+    default: // IDD_FOLDER, IDD_FOLDER_CHOICE
+        return DestinationPageProc;
     }
 }
 

@@ -1,5 +1,4 @@
-// The page routines of the wizard: one file per page. The destination pages are stand-ins until their
-// own routine arrives: they word themselves from the language file and only move on with Back and Next.
+// The page routines of the wizard: one file per page.
 #pragma once
 #include <windows.h>
 
@@ -14,4 +13,5 @@ INT_PTR CALLBACK FinishPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
 // The welcome page's default text: a bold heading and a body, [Dialog1000] 100 and 101 with the
 // package title, in rich-edit control `box`.
 void ComposeDefaultWelcome(HWND box);
-INT_PTR CALLBACK StandInPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// Both destination pages, the plain folder page and the temporary-or-folder choice.
+INT_PTR CALLBACK DestinationPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

@@ -9,7 +9,7 @@ Steps, joined by " ;; ":
   page D                  wait (up to 3 minutes) until the frame shows page D (dialog number), then
                           take a screenshot
   next | back | finish | cancel   press that frame button (fails when it is hidden or disabled)
-  key KEY                 a key press to the frame's focused control (uidriver's key names)
+  key KEY...              key presses to the frame's focused control (uidriver's key names)
   buttons NAME=STATE...   back, next, finish, cancel, help, brand: enabled, disabled or hidden
   text ID=TEXT            control ID of the shown page or the frame has this text; text D:ID=TEXT:
                           control ID of page D (shown or hidden); text ID~REGEX: the text matches
@@ -22,12 +22,20 @@ Steps, joined by " ;; ":
   click ID                a real mouse click in the middle of control ID
   press ID                press control ID of the shown page (a radio button, a check box ...)
   checked ID=N            control ID of the shown page has check state N (0 or 1)
+  set ID=TEXT             WM_SETTEXT on control ID of the shown page (an edit as if typed); a TEXT
+                          in double quotes keeps the blanks at its ends
+  controls ID=STATE...    controls of the shown page: enabled, disabled, checked or unchecked
+  browser cancel | browser ok     the system's folder browser opened by the page: answered with
+                          Cancel, or with OK on the folder it selects first
   default ID | focus ID   the frame's default button, or the control with the keyboard focus, is ID
   caption=TEXT            the frame's caption; caption~REGEX: it matches REGEX
   visited D...            the frame holds exactly these pages' windows (the pages shown so far)
   status~REGEX            the status line (control 125) comes to match REGEX
   bar-moves               the progress bar's filled part grows between two screenshots
-  box CAPTION => TEXT [answer N]   a message box with this caption and text; answered with OK or N
+  box CAPTION => TEXT [answer N]   a message box with this caption and text; answered with OK or N;
+                          box CAPTION =~ REGEX [answer N]: its text matches REGEX
+  no-box CAPTION          a second later, no message box with this caption is there
+  shot LABEL              a screenshot of the frame as it is now
   header-painted          on the last screenshot: the strip is white down to separator 1004 and the
                           header image stands flush with the client's top right corner
   side-image              on the last screenshot: the side image fills the client's top left corner
@@ -252,9 +260,9 @@ class Case:
             if rc != 0:
                 self.problems.append('%s: %s' % (s, err.strip()))
             return
-        m = re.match(r'key (\S+)$', s)
+        m = re.match(r'key (.+)$', s)
         if m:
-            rc, _, err = self.frame('key', m.group(1))
+            rc, _, err = self.frame('key', *m.group(1).split())
             if rc != 0:
                 self.problems.append('key %s: %s' % (m.group(1), err.strip()))
             return
@@ -315,6 +323,32 @@ class Case:
             self.poll(lambda d: d.control(cid) and d.control(cid)[3] == want, 10,
                       lambda: 'checked %d: want %s, have %r' % (cid, want, self.dump and self.dump.control(cid)))
             return
+        m = re.match(r'set (\d+)=(.*)$', s)
+        if m:
+            text = m.group(2)
+            if len(text) >= 2 and text[0] == text[-1] == '"':
+                text = text[1:-1]  # blanks at the ends survive in double quotes
+            rc, _, err = self.frame('settext', m.group(1), text)
+            if rc != 0:
+                self.problems.append('set %s: %s' % (m.group(1), err.strip()))
+            return
+        if s.startswith('controls '):
+            want = dict(item.split('=') for item in s.split()[1:])
+
+            def cstate(d, cid, kind):
+                c = d.control(int(cid))
+                if not c:
+                    return 'missing'
+                if kind in ('checked', 'unchecked'):
+                    return 'checked' if c[3] == '1' else 'unchecked'
+                return 'enabled' if c[0] else 'disabled'
+            self.poll(lambda d: all(cstate(d, c, v) == v for c, v in want.items()), 10,
+                      lambda: 'controls: want %s, have %s' %
+                      (want, self.dump and {c: cstate(self.dump, c, v) for c, v in want.items()}))
+            return
+        m = re.match(r'browser (cancel|ok)$', s)
+        if m:
+            return self.browser(m.group(1))
         m = re.match(r'text (\d+)=(.*)$', s)
         if m:
             cid, want = int(m.group(1)), m.group(2)
@@ -360,9 +394,21 @@ class Case:
             return
         if s == 'bar-moves':
             return self.bar_moves()
-        m = re.match(r'box (.*?) => (.*?)(?: \[answer (\d+)\])?$', s)
+        m = re.match(r'box (.*?) (=>|=~) (.*?)(?: \[answer (\d+)\])?$', s)
         if m:
-            return self.box(m.group(1), m.group(2), m.group(3) or '1')
+            return self.box(m.group(1), m.group(3), m.group(4) or '1', m.group(2) == '=~')
+        m = re.match(r'shot (\w+)$', s)
+        if m:
+            time.sleep(0.3)  # the repaint after the last step
+            self.shot(m.group(1))
+            return
+        m = re.match(r'no-box (.*)$', s)
+        if m:
+            time.sleep(1)
+            rc, out, _ = self.driver('absent', 'exe=' + os.path.basename(self.exe), 'title=' + m.group(1))
+            if rc != 0:
+                self.problems.append('a message box %r is shown' % m.group(1))
+            return
         if s == 'header-painted':
             return self.check_header()
         if s == 'side-image':
@@ -418,19 +464,35 @@ class Case:
         if rc != 0:
             self.problems.append('window %r: %s: %s' % (title, action, err.strip()))
 
-    def box(self, caption, text, answer):
+    def box(self, caption, text, answer, pattern=False):
         box = ('timeout', '60', 'wait', 'exe=' + os.path.basename(self.exe), 'title=' + caption)
         rc, out, err = self.driver(*box, 'dump')
         if rc != 0:
             self.problems.append('no message box %r: %s' % (caption, err.strip()))
             return
         texts = [l.split('\t')[5] for l in out.splitlines() if l.startswith('65535\t')]
-        if text not in texts:
+        if not (any(re.search(text, t) for t in texts) if pattern else text in texts):
             self.problems.append('message box %r: text %r, want %r' % (caption, texts, text))
         self.driver(*box, 'shot', winpath(os.path.join(self.work, 'shot-box-%d.bmp' % self.shots)))
         rc, _, err = self.driver(*box, 'answer', answer)
         if rc != 0:
             self.problems.append('message box %r not answered: %s' % (caption, err.strip()))
+
+    def browser(self, answer):
+        """The folder browser: a dialog of the stub's with the shell's folder tree (control 14145)."""
+        browser = ('timeout', '30', 'wait', 'exe=' + os.path.basename(self.exe), 'class=#32770', 'has=14145')
+        rc, _, err = self.driver(*browser, 'sleep', '300', 'shot', winpath(os.path.join(self.work, 'shot-browser-%d.bmp' % self.shots)))
+        if rc != 0:
+            self.problems.append('no folder browser: %s' % err.strip())
+            return
+        rc, _, err = self.driver(*browser, 'answer', '1' if answer == 'ok' else '2')
+        if rc != 0:
+            self.problems.append('folder browser not answered: %s' % err.strip())
+            return
+        rc, _, err = self.driver('timeout', '30', 'waitabsent', 'exe=' + os.path.basename(self.exe), 'class=#32770',
+                                 'has=14145')
+        if rc != 0:
+            self.problems.append('the folder browser stayed: %s' % err.strip())
 
     # ---- pictures -------------------------------------------------------------------------------
     def bar_moves(self):

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "switch_scanner.h"
+#include "white_space.h"
 
 namespace {
 
