@@ -36,30 +36,55 @@ const char* SystemErrorText() {
     return gSystemErrorText;
 }
 
-int FileOpen(char* path, int flags, int /*permission*/) {
-    DWORD access = GENERIC_READ | GENERIC_WRITE;
-    DWORD creation = OPEN_ALWAYS;
-    if (flags == FILE_OPEN_READ) {
-        access = GENERIC_READ;
-        creation = OPEN_EXISTING;
-    } else if (flags == FILE_OPEN_WRITE) {
-        access = GENERIC_WRITE;
-        creation = CREATE_ALWAYS;
-    }
-    if (flags & (FILE_OPEN_CREATE | FILE_OPEN_TRUNCATE)) creation = CREATE_ALWAYS;
+namespace {
 
+struct OpenMode {
+    DWORD access;
+    DWORD creation;
+};
+
+OpenMode OpenModeFor(int flags) {
+    OpenMode mode = {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS};
+    if (flags == FILE_OPEN_READ) {
+        mode = {GENERIC_READ, OPEN_EXISTING};
+    } else if (flags == FILE_OPEN_WRITE) {
+        mode = {GENERIC_WRITE, CREATE_ALWAYS};
+    }
+    if (flags & (FILE_OPEN_CREATE | FILE_OPEN_TRUNCATE)) mode.creation = CREATE_ALWAYS;
+    return mode;
+}
+
+// The handle as FileOpen returns it, or -1 after the failure was shown.
+int OpenedOrShown(HANDLE h, const char* caption) {
+    if (h == INVALID_HANDLE_VALUE) {
+        ShowFileFailure(caption);
+        return -1;
+    }
+    return static_cast<int>(reinterpret_cast<INT_PTR>(h));
+}
+
+} // namespace
+
+void ShowFileFailure(const char* caption) {
+    MessageBoxA(nullptr, SystemErrorText(), caption, MB_OK);
+}
+
+int FileOpen(char* path, int flags, int /*permission*/) {
+    const OpenMode mode = OpenModeFor(flags);
     // A drive letter followed by a doubled separator ("C:\\x") loses the second backslash.
     if (lstrlenA(path) > 3 && path[1] == ':' && path[2] == '\\' && path[3] == '\\')
         for (char* p = path + 3; (*p = p[1]) != 0; ++p) {
         }
+    return OpenedOrShown(CreateFileA(path, mode.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     mode.creation, FILE_ATTRIBUTE_NORMAL, nullptr),
+                         path);
+}
 
-    HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, creation,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        MessageBoxA(nullptr, SystemErrorText(), path, MB_OK);
-        return -1;
-    }
-    return static_cast<int>(reinterpret_cast<INT_PTR>(h));
+int FileOpenWide(const UnicodeFileFunctions& unicode, const wchar_t* path, int flags, const char* caption) {
+    const OpenMode mode = OpenModeFor(flags);
+    return OpenedOrShown(unicode.CreateFile(path, mode.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            mode.creation, FILE_ATTRIBUTE_NORMAL, nullptr),
+                         caption);
 }
 
 std::uint32_t FileRead(int handle, void* buffer, std::uint32_t count) {

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "unicode_files.h"
+
 // FileOpen flags. Only the exact values READ, WRITE and READ_WRITE select by their names; any other
 // value opens for reading and writing, open always, and CREATE or TRUNCATE make it create always.
 enum FileOpenFlags : int {
@@ -33,6 +35,11 @@ void MemFree(void* block);          // ignores null
 // Opens `path` (which it may shorten in place: "C:\\x" becomes "C:\x"). On failure shows the system's
 // error text in a box captioned with the path, in every mode, and returns -1.
 int FileOpen(char* path, int flags, int permission);
+// As FileOpen, through the system's Unicode functions (UnicodeFiles()); a failure is shown with
+// `caption`, the path as the ANSI code page spells it.
+int FileOpenWide(const UnicodeFileFunctions& unicode, const wchar_t* path, int flags, const char* caption);
+// Shows the system's text for GetLastError in a box captioned `caption`, in every mode.
+void ShowFileFailure(const char* caption);
 std::uint32_t FileRead(int handle, void* buffer, std::uint32_t count);        // 0 on failure
 std::uint32_t FileWrite(int handle, const void* buffer, std::uint32_t count); // 0 on failure
 int FileClose(int handle);                                                    // 0 on success

@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
-#include "destination_path.h"
 #include "extension_library.h"
 #include "file_routines.h"
 #include "fill_text.h"
 #include "free_space.h"
 #include "header_layout.h"
 #include "message_queue.h"
+#include "output_path.h"
 #include "piece_staging.h"
 #include "progress_sink.h"
 #include "resource_ids.h"
@@ -45,25 +45,12 @@ constexpr ULONGLONG kLargestCluster = 65536;
 // No file is held while the handle is 0, which no opened file has (and it keeps the stub free of
 // initialised data).
 int gOutputHandle;
-char gOutputPath[zv::kPathBufferSize];
+OutputPath gOutputPath;
 bool gOutputIsNew;
 
 std::int32_t Stop(std::int32_t status) {
     gRunState.NotificationError = status;
     return kStop;
-}
-
-// The output path of the note's file, or a refusal status in NotificationError.
-char* OutputPathOrStop(char* output, const char* storedName) {
-    if (!StoredNameIsSafe(storedName)) {
-        Stop(zv::RUN_CORRUPT_CABINET);
-        return nullptr;
-    }
-    if (!DestinationPathFor(output, gRunState.TargetFolder, storedName)) {
-        Stop(zv::RUN_PATH_TOO_LONG);
-        return nullptr;
-    }
-    return output;
 }
 
 // True when the drive of the space-check root has room for a file of `size` bytes. The drive is
@@ -98,23 +85,26 @@ std::int32_t OnCopyFile(CabinetNotification* note) {
             !run.SpaceCheckRoot[0] || RoomForFile(run.SpaceCheckRoot, static_cast<std::uint32_t>(note->size));
     }
     if (!room) return Stop(zv::RUN_NO_SPACE);
-    char* const path = gOutputPath;
+    OutputPath& path = gOutputPath;
     gOutputHandle = 0;
-    if (!OutputPathOrStop(path, note->text1)) return kStop;
+    const int refusal =
+        OutputPathFor(path, run.TargetFolder, note->text1, note->attributes & CAB_ATTRIBUTE_UTF8_NAME);
+    if (refusal) return Stop(refusal);
 
+    // The extension library and the prompt get the path as the ANSI code page spells it.
     if (gExtensionLibrary.UnpackFile) {
-        const std::int32_t answer = gExtensionLibrary.UnpackFile(path);
+        const std::int32_t answer = gExtensionLibrary.UnpackFile(path.text);
         if (answer != 1) return answer;
     }
     // One look at the path tells whether something is there and whether it is read-only.
-    DWORD attributes = GetFileAttributesA(path);
+    DWORD attributes = OutputAttributes(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (run.OverwritePolicy == OVERWRITE_ASK) {
             // Without a progress page there is no one to ask: the file is written over.
             bool overwrite = true;
             if (const ProgressSink* progress = run.Progress) {
-                run.OverwritePolicy = progress->AskOverwrite(progress->Window, path, &overwrite);
-                attributes = GetFileAttributesA(path); // the file may have changed while the user chose
+                run.OverwritePolicy = progress->AskOverwrite(progress->Window, path.text, &overwrite);
+                attributes = OutputAttributes(path); // the file may have changed while the user chose
             }
             if (run.Cancelled) return kStop;
             if (!overwrite) return kPassOver;
@@ -125,16 +115,17 @@ std::int32_t OnCopyFile(CabinetNotification* note) {
     if (run.Cancelled) return kStop;
     const TimedStage timed(STAGE_OUTPUT_CREATE);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+        SetOutputAttributes(path, attributes & ~FILE_ATTRIBUTE_READONLY);
     gOutputIsNew = attributes == INVALID_FILE_ATTRIBUTES;
-    gOutputHandle = FileOpen(path, FILE_OPEN_NEW_FILE, FILE_PERMISSION_READ_WRITE);
+    gOutputHandle = OpenOutputFile(path, FILE_OPEN_NEW_FILE);
     // A file the system will not create (FileOpen has shown why) ends the run with its own status
     // rather than as a cancelled decompression.
     return gOutputHandle == -1 ? Stop(zv::RUN_CANNOT_WRITE_FILE) : gOutputHandle;
 }
 
 std::int32_t OnCloseFile(CabinetNotification* note) {
-    ShowUnpackProgress(note->text1);
+    // A name flagged UTF-8 is shown as the ANSI code page spells it.
+    ShowUnpackProgress(note->attributes & CAB_ATTRIBUTE_UTF8_NAME ? gOutputPath.text : note->text1);
     if (note->fileHandle != gOutputHandle) {
         // Not the file this receiver opened: it is only closed.
         FileClose(note->fileHandle);
@@ -197,7 +188,7 @@ void ShowUnpackProgress(const char* storedName) {
     progress->StepBar(progress->Window);
 }
 
-void ApplyFileInfo(int file, const char* path, const CabinetNotification* note, bool created) {
+void ApplyFileInfo(int file, const OutputPath& path, const CabinetNotification* note, bool created) {
     // The times go through the handle that wrote the file, before it is closed: opening the file a
     // second time only to set them cost more than writing a small file.
     SetFileTimes(file, note);
@@ -206,7 +197,7 @@ void ApplyFileInfo(int file, const char* path, const CabinetNotification* note, 
     // nothing was has the archive attribute alone already; one written over may keep others (hidden,
     // under Wine), so it is always set.
     const DWORD attributes = note->attributes & kKeptAttributes;
-    if (!created || attributes != FILE_ATTRIBUTE_ARCHIVE) SetFileAttributesA(path, attributes);
+    if (!created || attributes != FILE_ATTRIBUTE_ARCHIVE) SetOutputAttributes(path, attributes);
 }
 
 void ForgetFreeSpace() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cabinet_reader.h"
+#include "output_path.h"
 
 // Answers notification `kind` (CabinetNotificationKind) about `note`. A notification that stops the
 // copy leaves its status in NotificationError (status_codes.h).
@@ -16,7 +17,7 @@ void ShowUnpackProgress(const char* storedName);
 // Gives the written file, still open as `file`, the note's date and time (as local time), closes it,
 // and gives the file at `path` the note's attributes (read-only, hidden, system, archive). `created`
 // tells that the file was made where nothing was.
-void ApplyFileInfo(int file, const char* path, const CabinetNotification* note, bool created);
+void ApplyFileInfo(int file, const OutputPath& path, const CabinetNotification* note, bool created);
 
 // Starts a run's free-space checks afresh: the next file's check asks the drive.
 void ForgetFreeSpace();

@@ -18,7 +18,9 @@ enum RunStatusCode : std::int32_t {
                                   // characters, or a staged piece's path too long for the reader
     RUN_NO_READER = 9,            // "Unable to start the decompression process!"
     RUN_CANNOT_WRITE_FILE = 11,   // "Unable to write a file in the destination folder.": the system
-                                  // refused to create an extracted file
+                                  // refused to create an extracted file, or a name flagged UTF-8 that
+                                  // the ANSI code page cannot spell where the system has no Unicode
+                                  // file functions (Windows 9x)
     RUN_NOT_A_CABINET = 10,       // "The EXE file has been corrupted.  Unable to continue."
     RUN_COMMAND_FAILED = 12,      // the command could not be started
     RUN_NO_PACKAGE = 13,          // nothing follows the executable image
@@ -33,7 +35,7 @@ enum RunStatusCode : std::int32_t {
     RUN_READER_ERROR = 300,       // plus the cabinet reader's error code (1 to 11): the texts 301 to 311
     RUN_CORRUPT_CABINET = 304,    // "Corrupt cabinet file!": the reader's error 4, or a stored name
                                   // that would leave the target folder or cannot be written as it
-                                  // stands (zv::JudgeStoredName)
+                                  // stands (zv::JudgeStoredName), or one flagged UTF-8 that is not
     RUN_CRC_FAILURE = 307,        // "CRC failure.": the reader's error 7, or a file that began in an
                                   // earlier piece
     RUN_QUIET_FAILURE = -1,       // the extension refused to start, or the welcome text failed

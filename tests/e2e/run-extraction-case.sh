@@ -79,6 +79,14 @@ for a in "$@"; do
       [ "$(stat -c %s "$work/gen/bytes.bin")" = "$n" ] || fail "cannot make $n bytes"
       zargs+=("$work/gen/bytes.bin")
       ;;
+    '{gcab:'*) # a cabinet gcab -c -z makes of fixtures/extraction/DIR's files, added as a ready piece
+      dir=${a#\{gcab:}
+      dir=${dir%\}}
+      command -v gcab >/dev/null || { echo "SKIP $case_name: no gcab"; exit 77; }
+      (cd "$fixtures/$dir" && find . -type f | sed 's|^\./||' | sort | xargs -d '\n' gcab -c -z "$work/gen/gcab.cab") ||
+        fail "gcab cannot make a cabinet of $dir"
+      zargs+=(--piece "$work/gen/gcab.cab")
+      ;;
     '{image:'*) # a branding image of fixtures/branding/make-image.py KIND: gen/KIND.bmp or gen/icon.ico
       kind=${a#\{image:}
       kind=${kind%\}}
@@ -126,6 +134,8 @@ for item in "${check_items[@]}"; do
       printf "$(printf '\\%03o' $((byte ^ 0xFF)))" | dd of="$pkg" bs=1 seek="$at" conv=notrunc status=none
       ;;
     cut) truncate -s "-$path" "$pkg" ;; # cut N: the package loses its last N bytes
+    version) # version V: the prefix reports Windows version V (Wine's name), whatever ZV_WINE_VERSION says
+      wine_report_version "$path" || fail "cannot make the prefix report $path" ;;
     signed) # signed: the built package signed with osslsigncode and a certificate made here
       command -v osslsigncode >/dev/null || { echo "SKIP $case_name: no osslsigncode"; exit 77; }
       openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/sign.key" -out "$work/sign.crt" -days 2 \

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "cab_writer.h"
@@ -223,6 +224,58 @@ TEST(ZvpackCommands, ExtractRefusesNamesTheStubRefuses) {
                              "\": " + c.reason + "\n");
         EXPECT_FALSE(fs::exists(dir / "deep/evil.txt"));
         EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+    }
+}
+
+// A name flagged UTF-8 is written and listed as its bytes stand, and refused when it is not strictly
+// UTF-8 or breaks the rules once decoded; any other name is in Windows-1252, the packager's ANSI code
+// page, and becomes UTF-8 on the host (UTF-8 bytes without the flag too, as Windows would spell them).
+TEST(ZvpackCommands, NamesFollowTheirUtf8Flag) {
+    struct Case {
+        const char* what;
+        std::string stored;
+        bool flagged;
+        std::string host;    // the name written and listed; empty when refused
+        const char* refusal; // the reason extract gives
+    };
+    const char* const kNotUtf8 = "it is flagged UTF-8 but is not UTF-8";
+    const Case cases[] = {
+        {"Windows-1252 e acute", "caf\xE9.txt", false, "caf\xC3\xA9.txt", nullptr},
+        {"Windows-1252 from 0x80 to 0x9F", "\x80 \x8A \x9F.txt", false, "\xE2\x82\xAC \xC5\xA0 \xC5\xB8.txt",
+         nullptr},
+        {"a byte Windows-1252 leaves unassigned", "x\x81.txt", false, "x\xC2\x81.txt", nullptr},
+        {"UTF-8 bytes without the flag", "caf\xC3\xA9.txt", false, "caf\xC3\x83\xC2\xA9.txt", nullptr},
+        {"flagged Latin", "caf\xC3\xA9.txt", true, "caf\xC3\xA9.txt", nullptr},
+        {"flagged Japanese in a folder", "\xE6\x97\xA5\\\xE6\x9C\xAC.txt", true,
+         "\xE6\x97\xA5/\xE6\x9C\xAC.txt", nullptr},
+        {"flagged emoji", "\xF0\x9F\x98\x80.txt", true, "\xF0\x9F\x98\x80.txt", nullptr},
+        {"flagged Windows-1252", "caf\xE9.txt", true, "", kNotUtf8},
+        {"flagged overlong dots", "\xC0\xAE\xC0\xAE\\x.txt", true, "", kNotUtf8},
+        {"flagged surrogate", "\xED\xA0\x80.txt", true, "", kNotUtf8},
+        {"flagged, cut short", "caf\xC3", true, "", kNotUtf8},
+        {"flagged, leaving the folder", "..\\caf\xC3\xA9.txt", true, "",
+         "it leads outside the target folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        CabFileSpec f = File(c.stored, TextBytes(10, 1));
+        if (c.flagged) f.attributes |= CAB_ATTRIBUTE_UTF8_NAME;
+        WriteCab(dir, "n.cab", {Folder(Stored, {File("fine.txt", TextBytes(10, 2)), f})});
+        const zvtest::RunResult r = Zvpack("extract " + Quote(dir / "n.cab") + " -d " + Quote(dir / "out"));
+        if (c.refusal) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "zvpack: " + (dir / "n.cab") + ": refusing stored name \"" + c.stored +
+                                 "\": " + c.refusal + "\n");
+            EXPECT_EQ(zvtest::ReadFile(dir / "out/fine.txt"), TextBytes(10, 2));
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(zvtest::ReadFile(dir / ("out/" + c.host)), TextBytes(10, 1));
+        const zvtest::RunResult l = Zvpack("list " + Quote(dir / "n.cab"));
+        std::string listed = c.host;
+        std::replace(listed.begin(), listed.end(), '/', '\\');
+        EXPECT_NE(l.out.find("  " + listed + "\n"), std::string::npos) << l.out;
     }
 }
 

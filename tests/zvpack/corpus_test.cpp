@@ -12,9 +12,11 @@
 #include <map>
 #include <set>
 
+#include "cabinet_layout.h"
 #include "json_lite.h"
 #include "md5.h"
 #include "test_support.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -76,10 +78,11 @@ const std::map<std::string, Expectation> kExpected = {
     // Absolute names and ".." parts are refused, not rewritten.
     {"cab/cabextract/dirwalk-vulns.cab",
      {"refusing stored name \"/absolute/path\": it leads outside the target folder", false}},
-    // Names Windows cannot create as they stand (a part ending in a blank, a "." part) are refused as
-    // the stub refuses them.
-    {"cab/cabextract/utf8-stresstest.cab", {"a part of it ends in a dot or a blank", false}},
-    {"cab/cabextract/utf8-tests.cab", {"a part of it ends in a dot or a blank", false}},
+    // Names flagged UTF-8 that are not (five- and six-byte forms, lone continuation bytes, overlong
+    // forms) are refused as the stub refuses them, before the names Windows cannot create as they
+    // stand (a part ending in a blank, a "." part) that come later.
+    {"cab/cabextract/utf8-stresstest.cab", {"it is flagged UTF-8 but is not UTF-8", false}},
+    {"cab/cabextract/utf8-tests.cab", {"it is flagged UTF-8 but is not UTF-8", false}},
 };
 
 const Json& Manifest() {
@@ -114,13 +117,20 @@ std::string OutputPath(const std::string& stored) {
     return path;
 }
 
-// The name of cabextract's `i`th member of `list`: the raw bytes of the file entry where cabextract's
-// list lines up with the file entries (whatever their encoding), else the name as cabextract gave it.
+// The name of cabextract's `i`th member of `list`: where cabextract's list lines up with the file
+// entries, the file entry's name as zvpack writes it (flagged UTF-8: its bytes; else Windows-1252 in
+// UTF-8, e.g. the Shift-JIS names of encoding-sjis.cab as that code page spells their bytes); else the
+// name as cabextract gave it.
 std::string MemberName(const Json& cab, const Json& list, std::size_t i) {
     const Json& entries = cab["cffile_entries"];
     const bool aligned = list.items.size() == entries.items.size() && cab["header"]["flags"].number == 0;
     const auto raw = FromHex((aligned ? entries.items[i] : list.items[i])["name_hex"].text);
-    return std::string(raw.begin(), raw.end());
+    std::string name(raw.begin(), raw.end());
+    if (!aligned) return name;
+    const bool flagged =
+        std::strtoul(entries.items[i]["attribs"].text.c_str(), nullptr, 16) & CAB_ATTRIBUTE_UTF8_NAME;
+    std::string host;
+    return zvpack::StoredNameAsUtf8(name, flagged, host) ? host : name;
 }
 
 // Path -> MD5 of the members that must come out. A later member of the same path replaces an earlier

@@ -110,7 +110,8 @@ TEST(CabWriterInterop, OurReaderExtractsEveryCase) {
     }
 }
 
-// gcab (with -z: MSZIP) makes cabinets of the files; ours must extract them byte for byte.
+// gcab (with -z: MSZIP) makes cabinets of the files; ours must extract them byte for byte, under
+// their names.
 TEST(GcabInterop, OurReaderExtractsWhatGcabMakes) {
     if (!zvtest::HaveProgram("gcab")) GTEST_SKIP() << "gcab is not installed";
     const std::map<std::string, std::vector<std::uint8_t>> files = {
@@ -119,6 +120,10 @@ TEST(GcabInterop, OurReaderExtractsWhatGcabMakes) {
         {"noise.bin", zvtest::RandomBytes(100000, 2)},
         {"docs/long.txt", TextBytes(300000, 3)},
         {"docs/deeper/exact.bin", zvtest::RandomBytes(CAB_MAX_BLOCK_SIZE, 4)},
+        // gcab flags names outside ASCII UTF-8 (0x80): Latin, Greek, Japanese and an emoji.
+        {"caf\xc3\xa9.txt", TextBytes(10, 5)},
+        {"\xce\xb1\xce\xb2\xce\xb3/\xe6\x97\xa5\xe6\x9c\xac.txt", TextBytes(20, 6)},
+        {"\xf0\x9f\x98\x80.txt", TextBytes(30, 7)},
     };
     for (const char* flags : {"-c", "-c -z"}) {
         SCOPED_TRACE(flags);
@@ -141,7 +146,8 @@ TEST(GcabInterop, OurReaderExtractsWhatGcabMakes) {
 
 // Names outside ASCII are stored as UTF-8 with the cabinet's UTF-8 flag (0x80), ASCII names without it:
 // gcab shows the flag, cabextract lists the names as they were (it reads flagged names as UTF-8 and
-// others in a single-byte code page), and zvpack extract gives them back.
+// others in a single-byte code page), and zvpack extract gives them back; a name stored without the
+// flag comes back as Windows-1252 spells its bytes, as the stub writes it on such a system.
 TEST(CabWriterInterop, NonAsciiNamesCarryTheUtf8Flag) {
     if (!zvtest::HaveProgram("cabextract") || !zvtest::HaveProgram("gcab"))
         GTEST_SKIP() << "no cabextract or gcab";
@@ -150,13 +156,14 @@ TEST(CabWriterInterop, NonAsciiNamesCarryTheUtf8Flag) {
         const char* what;
         std::string name;
         const char* attributes; // as gcab -l prints them
+        std::string extracted;  // the name zvpack extract writes; empty: the name itself
     } names[] = {
-        {"Latin", "caf\xc3\xa9 cr\xc3\xa8me.txt", "0xA0"},
-        {"Greek", "\xce\xb1\xce\xb2\xce\xb3.txt", "0xA0"},
-        {"Japanese", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", "0xA0"},
-        {"emoji, outside the 16-bit plane", "\xf0\x9f\x98\x80.txt", "0xA0"},
-        {"ASCII", "plain.txt", "0x20"},
-        {"bytes that are not UTF-8, stored as they are", "latin1-\xe9.txt", "0x20"},
+        {"Latin", "caf\xc3\xa9 cr\xc3\xa8me.txt", "0xA0", ""},
+        {"Greek", "\xce\xb1\xce\xb2\xce\xb3.txt", "0xA0", ""},
+        {"Japanese", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", "0xA0", ""},
+        {"emoji, outside the 16-bit plane", "\xf0\x9f\x98\x80.txt", "0xA0", ""},
+        {"ASCII", "plain.txt", "0x20", ""},
+        {"bytes that are not UTF-8, stored as they are", "latin1-\xe9.txt", "0x20", "latin1-\xc3\xa9.txt"},
     };
     std::filesystem::create_directories(dir / "in");
     for (const auto& n : names)
@@ -177,7 +184,7 @@ TEST(CabWriterInterop, NonAsciiNamesCarryTheUtf8Flag) {
         EXPECT_EQ(row.substr(row.rfind(' ') + 1), n.attributes) << row;
         if (n.attributes == std::string("0xA0"))
             EXPECT_NE(cabextract.find("| " + n.name + "\n"), std::string::npos) << cabextract;
-        EXPECT_EQ(zvtest::ReadFile(dir / ("out/" + n.name)),
+        EXPECT_EQ(zvtest::ReadFile(dir / ("out/" + (n.extracted.empty() ? n.name : n.extracted))),
                   std::vector<std::uint8_t>(n.name.begin(), n.name.end()));
     }
 }

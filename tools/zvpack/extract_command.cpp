@@ -35,6 +35,7 @@
 #include "messages.h"
 #include "package_file.h"
 #include "stored_name.h"
+#include "text_encoding.h"
 
 namespace zvpack {
 namespace {
@@ -204,9 +205,16 @@ std::int32_t OnExtractNotify(std::int32_t kind, CabinetNotification* n) {
         if (!x.infoSeen) x.nextCabinet = n->text1 ? n->text1 : "";
         x.infoSeen = true;
         return 0;
-    case CAB_NOTE_COPY_FILE:
+    case CAB_NOTE_COPY_FILE: {
         x.outputSize = static_cast<std::uint32_t>(n->size);
-        return OpenOutput(x, n->text1);
+        std::string name;
+        if (!StoredNameAsUtf8(n->text1, n->attributes & CAB_ATTRIBUTE_UTF8_NAME, name)) {
+            x.Fail(x.cabinet, "refusing stored name \"" + name + "\": it is flagged UTF-8 but is not UTF-8",
+                   false);
+            return -1;
+        }
+        return OpenOutput(x, name);
+    }
     case CAB_NOTE_CLOSE_FILE:
         return CloseOutput(x, *n);
     case CAB_NOTE_PARTIAL_FILE:

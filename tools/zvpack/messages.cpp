@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "commands.h"
+#include "text_encoding.h"
 
 namespace zvpack {
 
@@ -49,6 +50,9 @@ void PrintCabinetEntry(const CabinetNotification& n, bool continuedFromPrevious)
     const char attrs[] = {a & CAB_ATTRIBUTE_READ_ONLY ? 'r' : '-', a & CAB_ATTRIBUTE_HIDDEN ? 'h' : '-',
                           a & CAB_ATTRIBUTE_SYSTEM ? 's' : '-',    a & CAB_ATTRIBUTE_ARCHIVE ? 'a' : '-',
                           a & CAB_ATTRIBUTE_RUN ? 'x' : '-',       0};
+    // A name flagged UTF-8 that is not is shown as its bytes stand; extract refuses it.
+    std::string name;
+    StoredNameAsUtf8(n.text1, n.attributes & CAB_ATTRIBUTE_UTF8_NAME, name);
     const char* note = "";
     if (n.folderIndex == CAB_FOLDER_CONTINUED_BOTH)
         note = "  (continued from the previous cabinet, continues in the next)";
@@ -58,7 +62,7 @@ void PrintCabinetEntry(const CabinetNotification& n, bool continuedFromPrevious)
         note = "  (continues in the next cabinet)";
     std::printf("%10" PRIu32 "  %04u-%02u-%02u %02u:%02u:%02u  %s  %s%s\n",
                 static_cast<std::uint32_t>(n.size), 1980u + (n.date >> 9), (n.date >> 5) & 15u, n.date & 31u,
-                n.time >> 11, (n.time >> 5) & 63u, (n.time & 31u) * 2, attrs, n.text1, note);
+                n.time >> 11, (n.time >> 5) & 63u, (n.time & 31u) * 2, attrs, name.c_str(), note);
 }
 
 // ---------------------------------------------------------------------------------------------------

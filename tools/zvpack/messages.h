@@ -24,8 +24,9 @@ void ReportSystemError(const std::string& subject, const std::string& what);
 // to stderr and returns the usage exit code; without one, prints the text to stdout and returns 0.
 int ShowUsage(const char* command, const char* usage, const char* complaint);
 
-// One line of a listing for a file entry: size, date and time, attributes (r h s a x), name as stored,
-// and a note when it is continued from or into another cabinet.
+// One line of a listing for a file entry: size, date and time, attributes (r h s a x), name in UTF-8
+// (as stored when flagged UTF-8, else from Windows-1252), and a note when it is continued from or into
+// another cabinet.
 void PrintCabinetEntry(const CabinetNotification& n, bool continuedFromPrevious);
 
 // One line of progress on stderr that redraws itself in place on a terminal and prints nothing

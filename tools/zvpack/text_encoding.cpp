@@ -1,36 +1,69 @@
 // UTF-8 text as Windows wants it.
 #include "text_encoding.h"
 
+#include "utf8_text.h"
+
 namespace zvpack {
 
 bool Utf16Of(const std::string& text, std::vector<std::uint16_t>& out) {
-    out.clear();
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const int more = c < 0x80 ? 0 : c >> 5 == 6 ? 1 : c >> 4 == 14 ? 2 : c >> 3 == 30 ? 3 : -1;
-        if (more < 0 || i + more >= text.size() + (more ? 0 : 1)) return false;
-        std::uint32_t cp = more ? c & (0x3F >> more) : c;
-        for (int k = 1; k <= more; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            cp = cp << 6 | (next & 0x3F);
-        }
-        i += 1 + more;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<std::uint16_t>(cp));
-        }
+    // Never more units than bytes, and one for the terminating zero.
+    std::vector<char16_t> units(text.size() + 1);
+    const int n = zv::DecodeUtf8(text.data(), static_cast<int>(text.size()), units.data(),
+                                 static_cast<int>(units.size()));
+    if (n < 0) {
+        out.clear();
+        return false;
     }
-    out.push_back(0);
+    out.assign(units.begin(), units.begin() + n + 1);
     return true;
 }
 
 bool IsNonAsciiUtf8(const std::string& text) {
     std::vector<std::uint16_t> wide;
     return Utf16Of(text, wide) && wide.size() != text.size() + 1;
+}
+
+namespace {
+
+// Windows-1252 from 0x80 to 0x9F; the rest of its upper half is Latin-1, the same values as Unicode.
+// The five bytes the code page leaves unassigned keep their own values, as the system converts them.
+constexpr char16_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, unsigned value) {
+    if (value < 0x80) {
+        out += static_cast<char>(value);
+    } else if (value < 0x800) {
+        out += static_cast<char>(0xC0 | value >> 6);
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | value >> 12);
+        out += static_cast<char>(0x80 | (value >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string Utf8OfWindows1252(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : b);
+    }
+    return out;
+}
+
+bool StoredNameAsUtf8(const std::string& name, bool flaggedUtf8, std::string& out) {
+    if (!flaggedUtf8) {
+        out = Utf8OfWindows1252(name);
+        return true;
+    }
+    std::vector<std::uint16_t> wide;
+    out = name;
+    return Utf16Of(name, wide);
 }
 
 } // namespace zvpack
