@@ -55,8 +55,12 @@ std::int32_t RunSequence() {
         successful = RunWizard(plan.Pages, plan.Count) == IDC_FRAME_FINISH;
     }
 
-    if (gRunState.PieceDamaged) {
-        status = gRunState.RunStatus;
+    // A damaged piece fails the run whichever way it was extracted. So does, in the wizard, any
+    // extraction failure that has a message: the progress page goes on to its end as always, but the
+    // run then reports it and does not start the command. A cancelled run stays quiet.
+    const std::int32_t extracted = gRunState.RunStatus;
+    if (gRunState.PieceDamaged || (!gRunState.Silent && extracted > 0 && !gRunState.Cancelled)) {
+        status = extracted;
         successful = false;
     }
     const char* command = gPackageHeader.Command;

@@ -58,6 +58,15 @@ n = int(sys.argv[2])
 open(sys.argv[1], "wb").write(b"".join(line % i for i in range(n // 70 + 1))[:n])' "$work/text-$n.txt" "$n"
   package=${package//\{text:$n\}/$work/text-$n.txt}
 done
+# {made:RECIPE}: every cabinet of a make-cab.py recipe, as raw pieces in order (names zvpack would refuse).
+while [[ $package =~ \{made:([a-z0-9-]+)\} ]]; do
+  recipe=${BASH_REMATCH[1]}
+  mkdir -p "$work/made"
+  names=$("$here/fixtures/extraction/make-cab.py" "$recipe" "$work/made") || fail "no cabinets for $recipe"
+  pieces=""
+  for n in $names; do pieces+=" --raw-piece $work/made/$n"; done
+  package=${package//\{made:$recipe\}/$pieces}
+done
 package=${package//\{fixtures\}/$here/fixtures}
 checks=${checks//\{fixtures\}/$here/fixtures}
 package=${package//\{bin\}/$fixtures_bin}
