@@ -22,9 +22,14 @@ namespace zvpack {
 struct CabFileSpec {
     std::string name; // stored as given: 8-bit text, folder parts separated by '\', at most 255 bytes
     std::vector<std::uint8_t> data;
+    // When set, the bytes are not in `data` but read from this file, `sourceSize` of them, as the
+    // cabinet is written (only by the streaming writer: cab_stream_writer.h).
+    std::string source;
+    std::uint64_t sourceSize = 0;
     std::uint16_t date = DosDate(2024, 1, 1);
     std::uint16_t time = DosTime(12, 0, 0);
     std::uint16_t attributes = CAB_ATTRIBUTE_ARCHIVE;
+    std::uint64_t Size() const { return source.empty() ? data.size() : sourceSize; }
 };
 
 struct CabFolderSpec {
