@@ -290,6 +290,8 @@ TEST(CabMethod, CompressArgumentsNameMethodWindowAndLevel) {
     } accepted[] = {
         {"none", CabCompression::Stored, 0, Fast},
         {"mszip", CabCompression::Mszip, 0, Fast},
+        {"mszip:best", CabCompression::Mszip, 0, Best},
+        {"mszip:fast", CabCompression::Mszip, 0, Fast},
         {"lzx", CabCompression::Lzx, 21, Fast},
         {"lzx:15", CabCompression::Lzx, 15, Fast},
         {"lzx:21:best", CabCompression::Lzx, 21, Best},
@@ -308,7 +310,8 @@ TEST(CabMethod, CompressArgumentsNameMethodWindowAndLevel) {
     }
     for (const char* text :
          {"zip", "lzx:", "lzx:14", "lzx:22", "lzx:021", "lzx::best", "lzx:21:", "lzx:21:Best", "lzx:best:21",
-          "lzx:21:best:x", "lzx:fast:best", "quantum:9", "quantum:22", "mszip:best", "none:21", "LZX"}) {
+          "lzx:21:best:x", "lzx:fast:best", "quantum:9", "quantum:22", "mszip:15", "mszip:", "mszip:best:x",
+          "none:21", "none:fast", "LZX"}) {
         CabMethod m;
         EXPECT_FALSE(ParseCabMethod(text, m)) << text;
     }

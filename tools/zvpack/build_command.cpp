@@ -145,11 +145,12 @@ bool BuildPackageFile(BuildOptions& o) {
     std::vector<std::string> names; // as the input files are stored
     const LandingPlan plan = PlanOf(o);
     watch.collected = [&](const std::vector<CabFileSpec>& files) {
-        progress.Collected(files);
         for (const CabFileSpec& f : files)
             names.push_back(f.name);
-        // Before anything is packed.
-        return CheckLandingPaths(plan, names);
+        // Before anything is packed, and before the progress line shows.
+        if (!CheckLandingPaths(plan, names)) return false;
+        progress.Collected(files);
+        return true;
     };
     std::uint64_t listedBytes = 0;
     const bool collected = CollectPieces(o.inputs, o.pieces, writer, listedBytes, watch);

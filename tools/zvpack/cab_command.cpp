@@ -17,7 +17,7 @@ constexpr const char* kCabUsage =
     "usage: zvpack cab -o OUT.cab [--compress METHOD] [--exclude PATTERN] [-q | -v] INPUT...\n"
     "  INPUT is a file (stored under its name), a folder (stored with the paths of\n"
     "  its files below it) or a glob\n"
-    "  --compress METHOD      none, mszip (default), lzx[:15..21][:fast|best] or\n"
+    "  --compress METHOD      none, mszip[:fast|best] (default), lzx[:15..21][:fast|best] or\n"
     "                         quantum[:10..21][:fast|best] (window 21 and level fast unless given)\n"
     "  --exclude PATTERN      leave out of folders and globs the files and folders whose name\n"
     "                         or path below the input matches PATTERN (*, ?, [...])\n"

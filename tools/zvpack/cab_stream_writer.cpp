@@ -146,7 +146,7 @@ class StreamWriter {
     bool Run(const std::vector<CabFolderSpec>& folders) {
         if (o_.blockSize == 0 || o_.blockSize > CAB_MAX_BLOCK_SIZE)
             return Fail(error_, "block size must be 1 to 32768");
-        if (o_.mszipLevel < 1 || o_.mszipLevel > 9) return Fail(error_, "MSZIP level must be 1 to 9");
+        if (o_.mszipLevel < 0 || o_.mszipLevel > 9) return Fail(error_, "MSZIP level must be 0 to 9");
         const std::uint64_t maxFolder = std::uint64_t{0xFFFF} * o_.blockSize;
         std::size_t fileCount = 0;
         std::uint64_t headSize = CAB_HEADER_SIZE;

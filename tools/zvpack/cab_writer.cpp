@@ -93,7 +93,7 @@ class Layout {
     bool Run(const std::vector<CabFolderSpec>& folders) {
         if (o_.blockSize == 0 || o_.blockSize > CAB_MAX_BLOCK_SIZE)
             return Fail("block size must be 1 to 32768");
-        if (o_.mszipLevel < 1 || o_.mszipLevel > 9) return Fail("MSZIP level must be 1 to 9");
+        if (o_.mszipLevel < 0 || o_.mszipLevel > 9) return Fail("MSZIP level must be 0 to 9");
         OpenCabinet();
         for (const CabFolderSpec& f : folders)
             if (!LayoutFolder(f)) return false;

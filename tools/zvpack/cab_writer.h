@@ -56,7 +56,7 @@ struct CabWriterOptions {
 
     bool checksums = true; // data-block checksums; false writes 0 (none)
 
-    int mszipLevel = 6;                           // zlib level 1-9 for MSZIP folders
+    int mszipLevel = 0; // zlib level 1-9 for MSZIP folders; 0: by the folder's level (MakeFolderEncoder)
     std::uint32_t blockSize = CAB_MAX_BLOCK_SIZE; // 1..32768; MSZIP blocks refer back only after full blocks
 
     // Spanning sets. A new cabinet is begun when the next part would make the current one larger than

@@ -95,15 +95,28 @@ bool SafeOutput::Open(const std::string& path) {
     return false;
 }
 
-bool SafeOutput::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// Calls `move(done)` (a pread or pwrite of what is left after `done` bytes) until `size` bytes are
+// moved; false on an error or the end of the file.
+template <typename Move> bool MoveAll(std::size_t size, Move move) {
     for (std::size_t done = 0; done < size;) {
-        const ssize_t n = pwrite(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = move(done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ReportSystemError(path_, "cannot write");
-            return false;
-        }
+        if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool SafeOutput::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+    if (!MoveAll(size, [&](std::size_t done) {
+            return pwrite(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+        })) {
+        ReportSystemError(path_, "cannot write");
+        return false;
     }
     if (offset + size > size_) size_ = offset + size;
     return true;
@@ -114,16 +127,12 @@ bool SafeOutput::Write(const std::uint8_t* data, std::size_t size) {
 }
 
 bool SafeOutput::ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) {
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = pread(fd_, data + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ReportSystemError(path_, "cannot read back");
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    if (MoveAll(size, [&](std::size_t done) {
+            return pread(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+        }))
+        return true;
+    ReportSystemError(path_, "cannot read back");
+    return false;
 }
 
 bool SafeOutput::Truncate(std::uint64_t size) {
