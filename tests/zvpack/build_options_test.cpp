@@ -118,8 +118,8 @@ TEST(BuildOptions, WrongLinesGiveTheComplaint) {
          "--show takes 0 (normal), 1 (minimised), 2 (maximised) or 3 (the command's own)"},
         {"-o p.exe --entry-points x in", "--entry-points takes a number from 0 to 255"},
         {"-o p.exe --blob-compress lz in", "--blob-compress takes szdd or none"},
-        {"-o p.exe --compress lzx:14 in",
-         "--compress takes none, mszip, lzx[:15..21][:fast|best] or quantum[:10..21][:fast|best]"},
+        {"-o p.exe --compress lzx:14 in", "--compress takes none, mszip[:fast|best], "
+                                          "lzx[:15..21][:fast|best] or quantum[:10..21][:fast|best]"},
         {"-o p.exe --record 128:x in",
          "--record takes TAG:TEXT with a tag from 0 to 126 (127 is the integrity record)"},
         {"-o p.exe --record 127:x in",

@@ -4,9 +4,11 @@
 // (Whether real extractors accept the output is checked in interop_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #include "cab_parse.h"
+#include "cab_stream_writer.h"
 #include "cab_writer.h"
 #include "cabinet_checksum.h"
 #include "test_support.h"
@@ -201,6 +203,83 @@ TEST(CabWriter, RefusesWhatCannotBeWritten) {
         << error;
 }
 
+// The streaming writer, reading each file from disk as it packs it, writes the bytes the two-pass
+// writer writes from memory (a size limit no cabinet reaches sends the input through the latter).
+TEST(CabStreamWriter, WritesWhatTheTwoPassWriterWrites) {
+    std::vector<WriterCase> cases;
+    for (WriterCase& c : zvtest::WriterCases())
+        if (c.minCabinets == 1) cases.push_back(std::move(c));
+    const auto window = [](CabCompression method, unsigned bits, EncoderLevel level, auto files) {
+        CabFolderSpec f = Folder(method, std::move(files));
+        f.windowBits = bits;
+        f.level = level;
+        return f;
+    };
+    cases.push_back({"lzx and quantum across blocks, empty files first and last",
+                     {window(CabCompression::Lzx, 15, EncoderLevel::Fast,
+                             std::vector<CabFileSpec>{File("e0", {}), File("t.txt", TextBytes(80000, 40)),
+                                                      File("r.bin", RandomBytes(32768, 41)), File("e1", {})}),
+                      window(CabCompression::Quantum, 12, EncoderLevel::Best,
+                             std::vector<CabFileSpec>{File("q.txt", TextBytes(40000, 42))}),
+                      window(CabCompression::Lzx, 21, EncoderLevel::Best,
+                             std::vector<CabFileSpec>{File("b.txt", TextBytes(70000, 43))})},
+                     Opt([](CabWriterOptions& o) { o.blockSize = 32768; })});
+    cases.push_back({"small blocks, a file ending on a block boundary",
+                     {Folder(Mszip, {File("a", TextBytes(3000, 44)), File("b", TextBytes(1000, 45)),
+                                     File("c", RandomBytes(2500, 46))})},
+                     Opt([](CabWriterOptions& o) { o.blockSize = 1000; })});
+    zvtest::TempDir dir;
+    for (const WriterCase& c : cases) {
+        CabWriterOptions twoPass = c.options;
+        twoPass.maxCabinetSize = 0xFFFFFFFFu;
+        CabinetSet expected;
+        std::string error;
+        ASSERT_TRUE(WriteCabinetSet(c.folders, twoPass, expected, error)) << c.name << ": " << error;
+        ASSERT_EQ(expected.cabinets.size(), 1u) << c.name;
+
+        std::vector<CabFolderSpec> fromDisk = c.folders;
+        int n = 0;
+        for (CabFolderSpec& folder : fromDisk)
+            for (CabFileSpec& f : folder.files) {
+                f.source = dir / ("f" + std::to_string(n++));
+                zvtest::WriteFile(f.source, f.data);
+                f.sourceSize = f.data.size();
+                f.data.clear();
+            }
+        MemoryCabinetSink sink;
+        CabinetLayout layout;
+        ASSERT_TRUE(WriteCabinetStream(fromDisk, c.options, sink, error, &layout)) << c.name << ": " << error;
+        EXPECT_EQ(sink.bytes, expected.cabinets[0]) << c.name;
+        EXPECT_EQ(layout.fileEntries, expected.layouts[0].fileEntries) << c.name;
+        EXPECT_EQ(layout.dataBlocks, expected.layouts[0].dataBlocks) << c.name;
+        EXPECT_EQ(layout.firstFolderEntry, expected.layouts[0].firstFolderEntry) << c.name;
+    }
+}
+
+// A file that is gone, shorter or longer when its bytes are read is refused (reported, error left empty).
+TEST(CabStreamWriter, RefusesAFileThatChangedSinceItWasFound) {
+    struct Case {
+        const char* what;
+        std::size_t sizeOnDisk; // the file is 1000 bytes when found; SIZE_MAX: removed
+    };
+    const Case cases[] = {{"shorter", 999}, {"longer", 1001}, {"emptied", 0}, {"removed", SIZE_MAX}};
+    zvtest::TempDir dir;
+    for (const Case& c : cases) {
+        CabFileSpec f;
+        f.name = "f.bin";
+        f.source = dir / "f.bin";
+        f.sourceSize = 1000;
+        std::remove(f.source.c_str());
+        if (c.sizeOnDisk != SIZE_MAX) zvtest::WriteFile(f.source, RandomBytes(c.sizeOnDisk, 1));
+        MemoryCabinetSink sink;
+        std::string error = "not cleared";
+        EXPECT_FALSE(
+            WriteCabinetStream({Folder(Mszip, {File("a.txt", TextBytes(40000, 2)), f})}, {}, sink, error))
+            << c.what;
+        EXPECT_EQ(error, "") << c.what;
+    }
+}
+
 TEST(CabMethod, CompressArgumentsNameMethodWindowAndLevel) {
     constexpr auto Fast = EncoderLevel::Fast, Best = EncoderLevel::Best;
     struct Case {
@@ -211,6 +290,8 @@ TEST(CabMethod, CompressArgumentsNameMethodWindowAndLevel) {
     } accepted[] = {
         {"none", CabCompression::Stored, 0, Fast},
         {"mszip", CabCompression::Mszip, 0, Fast},
+        {"mszip:best", CabCompression::Mszip, 0, Best},
+        {"mszip:fast", CabCompression::Mszip, 0, Fast},
         {"lzx", CabCompression::Lzx, 21, Fast},
         {"lzx:15", CabCompression::Lzx, 15, Fast},
         {"lzx:21:best", CabCompression::Lzx, 21, Best},
@@ -229,7 +310,8 @@ TEST(CabMethod, CompressArgumentsNameMethodWindowAndLevel) {
     }
     for (const char* text :
          {"zip", "lzx:", "lzx:14", "lzx:22", "lzx:021", "lzx::best", "lzx:21:", "lzx:21:Best", "lzx:best:21",
-          "lzx:21:best:x", "lzx:fast:best", "quantum:9", "quantum:22", "mszip:best", "none:21", "LZX"}) {
+          "lzx:21:best:x", "lzx:fast:best", "quantum:9", "quantum:22", "mszip:15", "mszip:", "mszip:best:x",
+          "none:21", "none:fast", "LZX"}) {
         CabMethod m;
         EXPECT_FALSE(ParseCabMethod(text, m)) << text;
     }

@@ -77,7 +77,7 @@ const std::vector<ErrorCase>& ErrorCases() {
         {"cab without output", [](const TempDir&) {}, "cab {dir}/x", 2,
          "zvpack: cab: no output file (-o OUT.cab)"},
         {"cab with unknown method", [](const TempDir&) {}, "cab -o {dir}/o.cab --compress zip {dir}/x", 2,
-         "zvpack: cab: --compress takes none, mszip, lzx[:15..21][:fast|best] or "
+         "zvpack: cab: --compress takes none, mszip[:fast|best], lzx[:15..21][:fast|best] or "
          "quantum[:10..21][:fast|best]"},
         {"cab without inputs", [](const TempDir&) {}, "cab -o {dir}/o.cab", 2, "zvpack: cab: no inputs"},
         {"cab of a missing input", [](const TempDir&) {}, "cab -o {dir}/o.cab {dir}/nothere", 1,

@@ -121,6 +121,22 @@ TEST_F(ZvpackPackage, PasswordDigestAndEncipheredPieces) {
     EXPECT_EQ(second, zvtest::ReadFile(dir / "ready.cab"));
 }
 
+// More pieces than the header's room was first kept for: the pieces move back behind the larger header,
+// each still enciphered from its own start and listed with the CRC-32 of its bytes.
+TEST_F(ZvpackPackage, EncipheredPiecesSplitByMaxPiece) {
+    const auto r = Build("--max-piece 20K --password " + Quote(kPassword));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Bytes file = zvtest::ReadFile(dir / "p.exe");
+    const zvpack::Package p = ReadBack(file);
+    ASSERT_EQ(p.pieces.size(), 3u);
+    for (const auto& piece : p.pieces)
+        EXPECT_EQ(Crc32(Slice(file, piece.offset, piece.size)), piece.crc);
+    const auto extracted = Zvpack("extract " + Quote(dir / "p.exe") + " -d " + Quote(dir / "out") +
+                                  " --password " + Quote(kPassword));
+    ASSERT_EQ(extracted.status, 0) << extracted.out;
+    ExpectExtracted("out");
+}
+
 TEST_F(ZvpackPackage, CommandsTestThePasswordAndNeverPrintIt) {
     const auto built = Build("--title Locked --password " + Quote(kPassword));
     ASSERT_EQ(built.status, 0) << built.out;

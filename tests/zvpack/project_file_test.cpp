@@ -115,7 +115,7 @@ TEST(ProjectFile, ValueFaultsNameTheKeyAndTheLine) {
         {"[package]\noutput = a.exe\nask-destination = maybe\n",
          "/p/app.ini:3: ask-destination takes yes or no"},
         {"[package]\noutput = a.exe\ncompress = zip\n",
-         "/p/app.ini:3: compress takes none, mszip, lzx[:15..21][:fast|best] or "
+         "/p/app.ini:3: compress takes none, mszip[:fast|best], lzx[:15..21][:fast|best] or "
          "quantum[:10..21][:fast|best]"},
         {"[package]\noutput = a.exe\npassword = p\xC3\xA9\n",
          "/p/app.ini:3: password: a password may hold printable ASCII characters only (the package matches "

@@ -48,6 +48,10 @@ inline std::vector<WriterCase> WriterCases() {
                  {File("doc\\readme.txt", TextBytes(100000, 2)), File("doc\\sub\\empty.txt", {}),
                   File("bin\\tool.bin", RandomBytes(40000, 3)), File("last.txt", TextBytes(33000, 4))})},
          {}});
+    zvpack::CabFolderSpec best =
+        Folder(Mszip, {File("best.txt", TextBytes(100000, 32)), File("mixed.bin", RandomBytes(40000, 33))});
+    best.level = zvpack::EncoderLevel::Best;
+    cases.push_back({"mszip best level (zlib 9) referring back", {best}, {}});
     cases.push_back(
         {"mszip incompressible blocks", {Folder(Mszip, {File("noise.bin", RandomBytes(70000, 5))})}, {}});
     cases.push_back(

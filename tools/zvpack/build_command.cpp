@@ -75,13 +75,13 @@ std::string DigestText(const std::string& password) {
     return text;
 }
 
-void EncipherPieces(const std::string& password, std::vector<std::vector<std::uint8_t>>& pieces) {
-    std::vector<std::uint8_t> key(password.size());
-    zv::BuildPieceKey(reinterpret_cast<const std::uint8_t*>(password.data()),
-                      static_cast<std::uint32_t>(password.size()), key.data());
-    for (auto& piece : pieces)
-        zv::PieceCipherEncode(piece.data(), static_cast<std::uint32_t>(piece.size()), key.data(),
-                              static_cast<std::uint32_t>(key.size()));
+// The key the pieces are enciphered with; empty without a password.
+std::vector<std::uint8_t> PieceKeyOf(const BuildOptions& o) {
+    if (!o.protect) return {};
+    std::vector<std::uint8_t> key(o.password.size());
+    zv::BuildPieceKey(reinterpret_cast<const std::uint8_t*>(o.password.data()),
+                      static_cast<std::uint32_t>(o.password.size()), key.data());
+    return key;
 }
 
 // The header records the command line asked for, in its order.
@@ -137,45 +137,47 @@ bool BuildPackageFile(BuildOptions& o) {
     std::vector<std::uint8_t> stub;
     if (!ReadWholeFile(o.stub, stub) || !CheckStub(o.stub, stub)) return false;
     if (o.branding.Any() && !ApplyBranding(stub, o.branding)) return false;
-    std::vector<std::vector<std::uint8_t>> pieces;
+    // The pieces are streamed into the package file behind the stub; the header block, which lists
+    // their sizes and CRC-32s (of the enciphered bytes, as the stub checks them), goes in front last.
+    PackageFileWriter writer(o.header, PieceKeyOf(o));
+    if (!writer.Open(o.output, stub, PlainPieceCount(o.inputs, o.pieces))) return false;
     PackingProgress progress(report);
     PackingWatch watch = progress.Watch();
     std::vector<std::string> names; // as the input files are stored
+    const LandingPlan plan = PlanOf(o);
     watch.collected = [&](const std::vector<CabFileSpec>& files) {
-        progress.Collected(files);
         for (const CabFileSpec& f : files)
             names.push_back(f.name);
+        // Before anything is packed, and before the progress line shows.
+        if (!CheckLandingPaths(plan, names)) return false;
+        progress.Collected(files);
+        return true;
     };
-    const bool collected = CollectPieces(o.inputs, o.pieces, pieces, watch);
+    std::uint64_t listedBytes = 0;
+    const bool collected = CollectPieces(o.inputs, o.pieces, writer, listedBytes, watch);
     report.Clear();
-    if (!collected) return false;
-    const LandingPlan plan = PlanOf(o);
-    if (!CheckLandingPaths(plan, names)) return false;
+    if (!collected || (o.inputs.empty() && !CheckLandingPaths(plan, names))) return false;
     WarnAboutPlan(plan, names);
-    if (pieces.size() > 255) {
+    if (writer.Pieces().size() > 255) {
         ReportError(o.output, "a package holds at most 255 pieces");
         return false;
     }
     PackageSizes sizes;
-    sizes.stub = stub.size();
-    sizes.header = 4 + BuildHeaderBlock(o.header, pieces).size();
-    for (const auto& piece : pieces) {
-        sizes.pieces.push_back(piece.size());
-        sizes.files += ListedFileBytes(piece);
+    sizes.stub = writer.Stub();
+    sizes.header = writer.HeaderSize();
+    std::uint64_t pieceBytes = 0;
+    for (const PieceSummary& piece : writer.Pieces()) {
+        sizes.pieces.push_back(piece.size);
+        pieceBytes += piece.size;
     }
+    sizes.files = listedBytes;
     if (const std::string problem = SizeLimitProblem(sizes); !problem.empty()) {
         ReportError(o.output, problem);
         return false;
     }
-    // The header's CRC-32 table then covers the enciphered bytes, as the stub checks them.
-    if (o.protect) EncipherPieces(o.password, pieces);
-    const std::vector<std::uint8_t> package = BuildPackage(stub, o.header, pieces);
-    if (!WriteWholeFile(o.output, package)) return false;
-    std::uint64_t pieceBytes = 0;
-    for (const auto& piece : pieces)
-        pieceBytes += piece.size();
+    if (!writer.Finish()) return false;
     report.Summary(o.output + ": " + PackingSummary(progress.Files(), progress.Bytes(), pieceBytes) +
-                   ", package " + HumanBytes(package.size()));
+                   ", package " + HumanBytes(sizes.stub + sizes.header + pieceBytes));
     return true;
 }
 

@@ -54,9 +54,9 @@ const std::vector<BuildOptionInfo> kBuildOptions = {
     {"--options", "options", V::Number, "N", false,
      "option flags byte (bit 0 keep folders, bit 1 no welcome page)"},
     {"--compress", "compress", V::Text, "METHOD", false,
-     "none, mszip, lzx[:15..21][:fast|best] or quantum[:10..21][:fast|best]\n"
-     "(default mszip; LZX and Quantum: window 21 and level fast unless\n"
-     "given; best is the smallest output, several times slower)"},
+     "none, mszip[:fast|best], lzx[:15..21][:fast|best] or\n"
+     "quantum[:10..21][:fast|best] (default mszip; LZX and Quantum: window\n"
+     "21; level fast unless given; best is the smallest output, slower)"},
     {"--exclude", "exclude", V::Text, "PATTERN", true,
      "leave out of folders and globs the files and folders whose name\n"
      "or path below the input matches PATTERN (*, ?, [...])"},

@@ -17,7 +17,7 @@ constexpr const char* kCabUsage =
     "usage: zvpack cab -o OUT.cab [--compress METHOD] [--exclude PATTERN] [-q | -v] INPUT...\n"
     "  INPUT is a file (stored under its name), a folder (stored with the paths of\n"
     "  its files below it) or a glob\n"
-    "  --compress METHOD      none, mszip (default), lzx[:15..21][:fast|best] or\n"
+    "  --compress METHOD      none, mszip[:fast|best] (default), lzx[:15..21][:fast|best] or\n"
     "                         quantum[:10..21][:fast|best] (window 21 and level fast unless given)\n"
     "  --exclude PATTERN      leave out of folders and globs the files and folders whose name\n"
     "                         or path below the input matches PATTERN (*, ?, [...])\n"
@@ -65,12 +65,17 @@ int RunCabCommand(int argc, char** argv) {
     if (!CollectInputFiles(inputs, rules, files)) return kExitFailure;
     PackingProgress progress(report);
     progress.Collected(files);
-    std::vector<std::uint8_t> cabinet;
-    const bool packed = PackCabinet(std::move(files), compress, output, cabinet,
-                                    [&](std::uint64_t bytes) { progress.Encoded(bytes); });
+    // Streamed into the temporary file beside the output: the data blocks first, behind room for the
+    // cabinet's head, which is written last.
+    SafeOutput out;
+    OutputCabinetSink sink(out);
+    const bool packed =
+        out.Open(output) &&
+        PackCabinet(files, compress, output, sink, [&](std::uint64_t bytes) { progress.Encoded(bytes); });
     report.Clear();
-    if (!packed || !WriteWholeFile(output, cabinet)) return kExitFailure;
-    report.Summary(output + ": " + PackingSummary(progress.Files(), progress.Bytes(), cabinet.size()));
+    const std::uint64_t size = out.Size();
+    if (!packed || !out.Commit()) return kExitFailure;
+    report.Summary(output + ": " + PackingSummary(progress.Files(), progress.Bytes(), size));
     return kExitOk;
 }
 

@@ -10,10 +10,17 @@ bool ParseCabMethod(const std::string& text, CabMethod& method) {
     const auto colon = text.find(':');
     const std::string name = text.substr(0, colon);
     unsigned low = 0, high = 0;
-    if (name == "none" || name == "mszip") {
-        if (colon != std::string::npos) return false;
-        method = {name == "none" ? CabCompression::Stored : CabCompression::Mszip, 0};
-        return true;
+    if (name == "none") {
+        method = {CabCompression::Stored, 0};
+        return colon == std::string::npos;
+    }
+    if (name == "mszip") {
+        // A level only: the window is always 32 KiB.
+        method = {CabCompression::Mszip, 0};
+        if (colon == std::string::npos) return true;
+        const std::string word = text.substr(colon + 1);
+        if (word == "best") method.level = EncoderLevel::Best;
+        return word == "best" || word == "fast";
     }
     if (name == "lzx") {
         low = LZX_MIN_WINDOW_BITS;

@@ -20,16 +20,17 @@ constexpr bool HasWindow(CabCompression compression) {
     return compression == CabCompression::Lzx || compression == CabCompression::Quantum;
 }
 
-// How hard an encoder works: Fast, the default, searches less (and LZX parses greedily); Best makes the
-// smallest output the encoder can, several times slower. Both decode alike.
+// How hard an encoder works: Fast, the default, searches less (and LZX parses greedily; MSZIP is zlib's
+// level 5); Best makes the smallest output the encoder can, several times slower (MSZIP: zlib's level 9).
+// Both decode alike.
 enum class EncoderLevel : std::uint8_t { Fast, Best };
 
-// A --compress argument: none, mszip, lzx[:15..21][:fast|best] or quantum[:10..21][:fast|best]
-// (window 21 and level fast by default; `lzx:best` keeps the default window).
+// A --compress argument: none, mszip[:fast|best], lzx[:15..21][:fast|best] or
+// quantum[:10..21][:fast|best] (window 21 and level fast by default; `lzx:best` keeps the default window).
 struct CabMethod {
     CabCompression compression = CabCompression::Mszip;
     unsigned windowBits = 0;                 // LZX and Quantum only
-    EncoderLevel level = EncoderLevel::Fast; // LZX and Quantum only
+    EncoderLevel level = EncoderLevel::Fast; // MSZIP, LZX and Quantum
     // The folder's compression type word; window bits are written for LZX and Quantum only.
     std::uint16_t TypeWord() const {
         return CompressionTypeWord(static_cast<std::uint16_t>(compression),
@@ -39,6 +40,6 @@ struct CabMethod {
 bool ParseCabMethod(const std::string& text, CabMethod& method);
 // The accepted spellings, for usage texts.
 constexpr const char* kCabMethodChoices =
-    "none, mszip, lzx[:15..21][:fast|best] or quantum[:10..21][:fast|best]";
+    "none, mszip[:fast|best], lzx[:15..21][:fast|best] or quantum[:10..21][:fast|best]";
 
 } // namespace zvpack

@@ -1,5 +1,7 @@
 // The host-side Microsoft Cabinet writer.
 //
+// A single cabinet is written by the streaming writer (cab_stream_writer.h); a spanning set here.
+//
 // Writing happens in two passes. The layout pass walks the folders in order, encodes their data
 // blocks one at a time and decides which cabinet of the set each block (or each part of a split
 // block) and each file entry goes to, keeping a running count of every cabinet's size. The emit pass
@@ -23,6 +25,7 @@
 #include <limits>
 #include <memory>
 
+#include "cab_stream_writer.h"
 #include "cabinet_checksum.h"
 #include "folder_encoder.h"
 
@@ -90,7 +93,7 @@ class Layout {
     bool Run(const std::vector<CabFolderSpec>& folders) {
         if (o_.blockSize == 0 || o_.blockSize > CAB_MAX_BLOCK_SIZE)
             return Fail("block size must be 1 to 32768");
-        if (o_.mszipLevel < 1 || o_.mszipLevel > 9) return Fail("MSZIP level must be 1 to 9");
+        if (o_.mszipLevel < 0 || o_.mszipLevel > 9) return Fail("MSZIP level must be 0 to 9");
         OpenCabinet();
         for (const CabFolderSpec& f : folders)
             if (!LayoutFolder(f)) return false;
@@ -508,6 +511,19 @@ bool Emit(const Layout& layout, const CabWriterOptions& o, CabinetSet& out, std:
 
 bool WriteCabinetSet(const std::vector<CabFolderSpec>& folders, const CabWriterOptions& options,
                      CabinetSet& out, std::string& error) {
+    if (options.maxCabinetSize == 0 && options.splitPoints.empty()) {
+        // One cabinet: the streaming writer's, into memory.
+        MemoryCabinetSink sink;
+        out = {};
+        out.layouts.emplace_back();
+        if (!WriteCabinetStream(folders, options, sink, error, &out.layouts.back())) {
+            if (error.empty()) error = "an input file cannot be read";
+            return false;
+        }
+        out.names.push_back(NameFor(options.cabinetNames, 0, "disk", ".cab"));
+        out.cabinets.push_back(std::move(sink.bytes));
+        return true;
+    }
     Layout layout(options, error);
     if (!layout.Run(folders)) return false;
     return Emit(layout, options, out, error);

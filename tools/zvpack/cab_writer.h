@@ -22,9 +22,14 @@ namespace zvpack {
 struct CabFileSpec {
     std::string name; // stored as given: 8-bit text, folder parts separated by '\', at most 255 bytes
     std::vector<std::uint8_t> data;
+    // When set, the bytes are not in `data` but read from this file, `sourceSize` of them, as the
+    // cabinet is written (only by the streaming writer: cab_stream_writer.h).
+    std::string source;
+    std::uint64_t sourceSize = 0;
     std::uint16_t date = DosDate(2024, 1, 1);
     std::uint16_t time = DosTime(12, 0, 0);
     std::uint16_t attributes = CAB_ATTRIBUTE_ARCHIVE;
+    std::uint64_t Size() const { return source.empty() ? data.size() : sourceSize; }
 };
 
 struct CabFolderSpec {
@@ -51,7 +56,7 @@ struct CabWriterOptions {
 
     bool checksums = true; // data-block checksums; false writes 0 (none)
 
-    int mszipLevel = 6;                           // zlib level 1-9 for MSZIP folders
+    int mszipLevel = 0; // zlib level 1-9 for MSZIP folders; 0: by the folder's level (MakeFolderEncoder)
     std::uint32_t blockSize = CAB_MAX_BLOCK_SIZE; // 1..32768; MSZIP blocks refer back only after full blocks
 
     // Spanning sets. A new cabinet is begun when the next part would make the current one larger than

@@ -21,6 +21,8 @@ std::unique_ptr<FolderEncoder> MakeFolderEncoder(const CabMethod& method, int ms
     case CabCompression::Stored:
         return std::make_unique<StoredEncoder>();
     case CabCompression::Mszip:
+        if (mszipLevel == 0)
+            mszipLevel = method.level == EncoderLevel::Best ? kMszipBestLevel : kMszipFastLevel;
         return MakeMszipEncoder(mszipLevel);
     case CabCompression::Quantum:
         return MakeQuantumEncoder(method.windowBits, method.level);

@@ -32,8 +32,12 @@ std::unique_ptr<FolderEncoder> MakeQuantumEncoder(unsigned windowBits,
                                                   EncoderLevel level = EncoderLevel::Fast);
 // MSZIP at zlib level 1..9; in mszip_encoder.cpp.
 std::unique_ptr<FolderEncoder> MakeMszipEncoder(int level);
-// The encoder of a method: stored blocks, MSZIP at `mszipLevel`, or LZX or Quantum with the method's
-// window and level. Null when the window size is outside the method's range.
+// zlib's levels for MSZIP's two: fast is level 5 (on a mixed corpus about as small as level 6 and a
+// third faster), best level 9.
+constexpr int kMszipFastLevel = 5;
+constexpr int kMszipBestLevel = 9;
+// The encoder of a method: stored blocks, MSZIP at `mszipLevel` (0: by the method's level), or LZX or
+// Quantum with the method's window and level. Null when the window size is outside the method's range.
 std::unique_ptr<FolderEncoder> MakeFolderEncoder(const CabMethod& method, int mszipLevel);
 
 } // namespace zvpack

@@ -73,31 +73,100 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& data) {
-    const std::string temporary = TemporaryNameFor(path);
-    WatchTemporaryFile(temporary);
-    unlink(temporary.c_str()); // a leftover of an earlier process with this id
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        ForgetTemporaryFile();
-        ReportSystemError(path, "cannot create");
+    SafeOutput out;
+    return out.Open(path) && out.Write(data.data(), data.size()) && out.Commit();
+}
+
+SafeOutput::~SafeOutput() {
+    Abandon();
+}
+
+bool SafeOutput::Open(const std::string& path) {
+    Abandon();
+    path_ = path;
+    temporary_ = TemporaryNameFor(path);
+    WatchTemporaryFile(temporary_);
+    unlink(temporary_.c_str()); // a leftover of an earlier process with this id
+    fd_ = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    size_ = 0;
+    if (fd_ >= 0) return true;
+    ForgetTemporaryFile();
+    ReportSystemError(path, "cannot create");
+    return false;
+}
+
+namespace {
+
+// Calls `move(done)` (a pread or pwrite of what is left after `done` bytes) until `size` bytes are
+// moved; false on an error or the end of the file.
+template <typename Move> bool MoveAll(std::size_t size, Move move) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = move(done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool SafeOutput::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+    if (!MoveAll(size, [&](std::size_t done) {
+            return pwrite(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+        })) {
+        ReportSystemError(path_, "cannot write");
         return false;
     }
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < data.size();) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
+    if (offset + size > size_) size_ = offset + size;
+    return true;
+}
+
+bool SafeOutput::Write(const std::uint8_t* data, std::size_t size) {
+    return WriteAt(size_, data, size);
+}
+
+bool SafeOutput::ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+    if (MoveAll(size, [&](std::size_t done) {
+            return pread(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+        }))
+        return true;
+    ReportSystemError(path_, "cannot read back");
+    return false;
+}
+
+bool SafeOutput::Truncate(std::uint64_t size) {
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        ReportSystemError(path_, "cannot write");
+        return false;
     }
-    if (close(fd) != 0) ok = false;
-    if (!ok) ReportSystemError(path, "cannot write");
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ReportSystemError(path, "cannot replace");
-        ok = false;
+    size_ = size;
+    return true;
+}
+
+bool SafeOutput::Commit() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+        ReportSystemError(path_, "cannot write");
+    } else if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        ReportSystemError(path_, "cannot replace");
+    } else {
+        ForgetTemporaryFile();
+        temporary_.clear();
+        return true;
     }
-    if (!ok) unlink(temporary.c_str());
+    Abandon();
+    return false;
+}
+
+void SafeOutput::Abandon() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (temporary_.empty()) return;
+    unlink(temporary_.c_str());
     ForgetTemporaryFile();
-    return ok;
+    temporary_.clear();
 }
 
 } // namespace zvpack

@@ -1,9 +1,11 @@
 // zvpack's inputs and the cabinet they are packed into.
 #include "input_files.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <glob.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -26,7 +28,8 @@ namespace {
 // The files found so far, with the paths they were read from for messages.
 struct Collected {
     const InputRules& rules;
-    fs::path output; // the output file's canonical path, when it can be told
+    fs::path output;    // the output file's canonical path, when it can be told
+    fs::path temporary; // and that of the temporary file it is being written through
     std::vector<CabFileSpec>& files;
     std::vector<std::string> sources;
 };
@@ -47,13 +50,22 @@ bool Excluded(const InputRules& rules, const std::string& relative) {
     return false;
 }
 
-bool IsOutput(const Collected& c, const fs::path& path) {
+enum class OutputMatch { None, Output, Temporary };
+
+// Whether `path` is the output or the temporary file it is written through.
+OutputMatch MatchOutput(const Collected& c, const fs::path& path) {
+    if (c.output.empty()) return OutputMatch::None;
     std::error_code ec;
-    return !c.output.empty() && fs::weakly_canonical(path, ec) == c.output && !ec;
+    const fs::path canonical = fs::weakly_canonical(path, ec);
+    if (ec) return OutputMatch::None;
+    if (canonical == c.output) return OutputMatch::Output;
+    return canonical == c.temporary ? OutputMatch::Temporary : OutputMatch::None;
 }
 
 bool AddInputFile(Collected& c, const std::string& path, const std::string& name) {
-    if (IsOutput(c, path)) {
+    const OutputMatch output = MatchOutput(c, path);
+    if (output == OutputMatch::Temporary) return true;
+    if (output == OutputMatch::Output) {
         ReportWarning(path, "left out: it is the output file being written");
         return true;
     }
@@ -72,9 +84,17 @@ bool AddInputFile(Collected& c, const std::string& path, const std::string& name
         ReportError(path, "cannot be stored as \"" + name + "\": " + zv::StoredNameVerdictText(verdict));
         return false;
     }
+    // Read later, as the cabinet is written; a file that cannot be opened is told now, before writing.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ReportSystemError(path, "cannot open");
+        return false;
+    }
+    close(fd);
     CabFileSpec f;
     f.name = name;
-    if (!ReadWholeFile(path, f.data)) return false;
+    f.source = path;
+    f.sourceSize = static_cast<std::uint64_t>(st.st_size);
     const InputRules& rules = c.rules;
     const long long time =
         rules.clampTimes && st.st_mtime > rules.latestTime ? rules.latestTime : st.st_mtime;
@@ -210,9 +230,12 @@ InputRules InputRulesFromEnvironment() {
 
 bool CollectInputFiles(const std::vector<InputSpec>& inputs, const InputRules& rules,
                        std::vector<CabFileSpec>& files) {
-    Collected c{rules, {}, files, {}};
+    Collected c{rules, {}, {}, files, {}};
     std::error_code ec;
-    if (!rules.output.empty()) c.output = fs::weakly_canonical(rules.output, ec);
+    if (!rules.output.empty()) {
+        c.output = fs::weakly_canonical(rules.output, ec);
+        c.temporary = fs::weakly_canonical(TemporaryNameFor(rules.output), ec);
+    }
     for (const InputSpec& input : inputs) {
         // A path that exists is taken as it is, even with glob characters in its name.
         struct stat st;
@@ -224,10 +247,10 @@ bool CollectInputFiles(const std::vector<InputSpec>& inputs, const InputRules& r
     return NamesLandApart(c);
 }
 
-bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, const std::string& subject,
-                 std::vector<std::uint8_t>& cabinet, std::function<void(std::uint64_t)> onBlock) {
-    // File offsets within a folder are 32-bit: a new folder starts before one would pass 4 GiB.
-    constexpr std::uint64_t kMaxFolder = 0xFFFFFFFFu;
+bool PackCabinet(const std::vector<CabFileSpec>& files, const std::string& compress,
+                 const std::string& subject, CabinetSink& sink, std::function<void(std::uint64_t)> onBlock) {
+    // A folder entry counts its data blocks in 16 bits: a new folder starts before one would pass that.
+    constexpr std::uint64_t kMaxFolder = std::uint64_t{0xFFFF} * CAB_MAX_BLOCK_SIZE;
     CabMethod method;
     if (!ParseCabMethod(compress, method)) {
         ReportError(subject, "unknown compression " + compress + " (" + kCabMethodChoices + ")");
@@ -235,28 +258,31 @@ bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, co
     }
     std::vector<CabFolderSpec> folders(1);
     std::uint64_t inFolder = 0;
-    for (CabFileSpec& f : files) {
-        if (inFolder + f.data.size() > kMaxFolder && !folders.back().files.empty()) {
+    for (const CabFileSpec& f : files) {
+        if (f.Size() > kMaxFolder) {
+            ReportError(f.source.empty() ? f.name : f.source,
+                        "larger than a cabinet folder holds (" + std::to_string(kMaxFolder) + " bytes)");
+            return false;
+        }
+        if (inFolder + f.Size() > kMaxFolder && !folders.back().files.empty()) {
             folders.emplace_back();
             inFolder = 0;
         }
-        inFolder += f.data.size();
-        folders.back().files.push_back(std::move(f));
+        inFolder += f.Size();
+        folders.back().files.push_back(f);
     }
     for (CabFolderSpec& folder : folders) {
         folder.compression = method.compression;
         folder.windowBits = method.windowBits;
         folder.level = method.level;
     }
-    CabinetSet set;
     std::string error;
     CabWriterOptions options;
     options.onBlock = std::move(onBlock);
-    if (!WriteCabinetSet(folders, options, set, error)) {
-        ReportError(subject, error);
+    if (!WriteCabinetStream(folders, options, sink, error)) {
+        if (!error.empty()) ReportError(subject, error);
         return false;
     }
-    cabinet = std::move(set.cabinets.front());
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cab_stream_writer.h"
 #include "cab_writer.h"
 
 namespace zvpack {
@@ -33,7 +34,8 @@ struct InputRules {
 // The rules of the environment: SOURCE_DATE_EPOCH, when set to a number, clamps the stored times.
 InputRules InputRulesFromEnvironment();
 
-// Reads the files named by `inputs` for a cabinet: a file is stored under its own name, a folder
+// Finds the files named by `inputs` for a cabinet (each checked to open, its path and size kept as its
+// `source`, its bytes read only when it is packed): a file is stored under its own name, a folder
 // with everything below it under the paths relative to it ('\'-separated, sorted by name), a glob as
 // the files and folders it matches; each under its input's target. Each keeps its modification time
 // (as a local DOS date and time) and its attributes: archive, and read-only when the owner may not
@@ -43,10 +45,12 @@ InputRules InputRulesFromEnvironment();
 bool CollectInputFiles(const std::vector<InputSpec>& inputs, const InputRules& rules,
                        std::vector<CabFileSpec>& files);
 
-// Packs files into one cabinet with `compress` (a --compress argument, see ParseCabMethod), starting a new
-// folder before a folder would pass 4 GiB. `subject` names the output in messages. `onBlock`, when
-// given, is told the uncompressed bytes encoded so far after each data block.
-bool PackCabinet(std::vector<CabFileSpec> files, const std::string& compress, const std::string& subject,
-                 std::vector<std::uint8_t>& cabinet, std::function<void(std::uint64_t)> onBlock = {});
+// Packs files into one cabinet streamed into `sink` with `compress` (a --compress argument, see
+// ParseCabMethod), starting a new folder before a folder would pass 65535 data blocks (a file larger than
+// that is refused). `subject` names the output in messages. `onBlock`, when given, is told the
+// uncompressed bytes encoded so far after each data block.
+bool PackCabinet(const std::vector<CabFileSpec>& files, const std::string& compress,
+                 const std::string& subject, CabinetSink& sink,
+                 std::function<void(std::uint64_t)> onBlock = {});
 
 } // namespace zvpack

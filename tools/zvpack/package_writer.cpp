@@ -2,8 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "header_layout.h"
 #include "header_scrambler.h"
+#include "password_digest.h"
 
 namespace zvpack {
 namespace {
@@ -42,16 +45,33 @@ std::uint32_t PieceCrc32(const std::uint8_t* data, std::size_t size) {
     return static_cast<std::uint32_t>(crc);
 }
 
+namespace {
+
+std::vector<PieceSummary> SummariesOf(const HeaderSpec& spec,
+                                      const std::vector<std::vector<std::uint8_t>>& pieces) {
+    std::vector<PieceSummary> summaries;
+    for (const auto& piece : pieces)
+        summaries.push_back({piece.size(), spec.crcTable ? PieceCrc32(piece) : 0});
+    return summaries;
+}
+
+} // namespace
+
 std::vector<std::uint8_t> BuildHeaderBlock(const HeaderSpec& spec,
                                            const std::vector<std::vector<std::uint8_t>>& pieces) {
+    return BuildHeaderBlockOfSummaries(spec, SummariesOf(spec, pieces));
+}
+
+std::vector<std::uint8_t> BuildHeaderBlockOfSummaries(const HeaderSpec& spec,
+                                                      const std::vector<PieceSummary>& pieces) {
     std::vector<std::uint8_t> block(spec.signature.begin(), spec.signature.end());
     block.push_back(static_cast<std::uint8_t>(pieces.size()));
-    for (const auto& piece : pieces)
-        PutU32(block, static_cast<std::uint32_t>(piece.size()));
+    for (const PieceSummary& piece : pieces)
+        PutU32(block, static_cast<std::uint32_t>(piece.size));
     block.push_back(spec.crcTable ? zv::kCrcTableMarker : 0);
     if (spec.crcTable)
-        for (const auto& piece : pieces)
-            PutU32(block, PieceCrc32(piece));
+        for (const PieceSummary& piece : pieces)
+            PutU32(block, piece.crc);
     for (const HeaderRecord& r : spec.records) {
         block.push_back(r.tag);
         if (!zv::TagHasValueByte(r.tag)) {
@@ -71,13 +91,101 @@ std::vector<std::uint8_t> BuildHeaderBlock(const HeaderSpec& spec,
     return block;
 }
 
-std::vector<std::uint8_t> BuildPackage(const std::vector<std::uint8_t>& stub, const HeaderSpec& spec,
-                                       const std::vector<std::vector<std::uint8_t>>& pieces) {
-    std::vector<std::uint8_t> block = BuildHeaderBlock(spec, pieces);
+namespace {
+
+// The length word and the scrambled header block.
+std::vector<std::uint8_t> ScrambledHeader(const HeaderSpec& spec, const std::vector<PieceSummary>& pieces) {
+    std::vector<std::uint8_t> block = BuildHeaderBlockOfSummaries(spec, pieces);
     zv::HeaderScramblerEncode(block.data(), static_cast<std::uint32_t>(block.size()));
-    std::vector<std::uint8_t> out = stub;
+    std::vector<std::uint8_t> out;
     PutU32(out, static_cast<std::uint32_t>(block.size()));
     out.insert(out.end(), block.begin(), block.end());
+    return out;
+}
+
+} // namespace
+
+bool PackageFileWriter::Open(const std::string& path, const std::vector<std::uint8_t>& stub,
+                             std::size_t expectedPieces) {
+    if (!out_.Open(path) || !out_.Write(stub.data(), stub.size())) return false;
+    headerAt_ = stub.size();
+    piecesAt_ = headerAt_ + ScrambledHeader(spec_, std::vector<PieceSummary>(expectedPieces)).size();
+    return out_.Truncate(piecesAt_);
+}
+
+std::uint64_t PackageFileWriter::HeaderSize() const {
+    return ScrambledHeader(spec_, pieces_).size();
+}
+
+bool PackageFileWriter::StartPiece() {
+    pieceStart_ = out_.Size();
+    headSize_ = 0;
+    dataCrc_ = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+    return true;
+}
+
+bool PackageFileWriter::DropPiece() {
+    return out_.Truncate(pieceStart_) && StartPiece();
+}
+
+bool PackageFileWriter::Begin(std::size_t headSize) {
+    headSize_ = headSize;
+    return out_.Truncate(pieceStart_ + headSize);
+}
+
+const std::uint8_t* PackageFileWriter::Prepared(const std::uint8_t* bytes, std::size_t size,
+                                                std::uint64_t at) {
+    if (key_.empty()) return bytes;
+    scratch_.assign(bytes, bytes + size);
+    zv::PieceCipherEncode(scratch_.data(), static_cast<std::uint32_t>(size), key_.data(),
+                          static_cast<std::uint32_t>(key_.size()), static_cast<std::uint32_t>(at));
+    return scratch_.data();
+}
+
+bool PackageFileWriter::Data(const std::uint8_t* bytes, std::size_t size) {
+    const std::uint8_t* written = Prepared(bytes, size, PieceSize());
+    dataCrc_ = static_cast<std::uint32_t>(crc32(dataCrc_, written, static_cast<uInt>(size)));
+    return out_.Write(written, size);
+}
+
+bool PackageFileWriter::Head(const std::vector<std::uint8_t>& head) {
+    const std::uint8_t* written = Prepared(head.data(), head.size(), 0);
+    const auto headCrc = crc32(crc32(0L, Z_NULL, 0), written, static_cast<uInt>(head.size()));
+    crc_ = static_cast<std::uint32_t>(
+        crc32_combine(headCrc, dataCrc_, static_cast<z_off_t>(PieceSize() - headSize_)));
+    return out_.WriteAt(pieceStart_, written, head.size());
+}
+
+bool PackageFileWriter::EndPiece() {
+    pieces_.push_back({PieceSize(), crc_});
+    return true;
+}
+
+bool PackageFileWriter::MovePieces(std::uint64_t from, std::uint64_t to) {
+    // A chunk at a time, from the end that never overwrites bytes still to be moved.
+    std::vector<std::uint8_t> chunk(1 << 20);
+    const std::uint64_t length = out_.Size() - from;
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, chunk.size()));
+        const std::uint64_t at = to > from ? length - done - n : done;
+        if (!out_.ReadAt(from + at, chunk.data(), n) || !out_.WriteAt(to + at, chunk.data(), n)) return false;
+        done += n;
+    }
+    return to > from || out_.Truncate(to + length);
+}
+
+bool PackageFileWriter::Finish() {
+    const std::vector<std::uint8_t> header = ScrambledHeader(spec_, pieces_);
+    const std::uint64_t at = headerAt_ + header.size();
+    if (at != piecesAt_ && !MovePieces(piecesAt_, at)) return false;
+    return out_.WriteAt(headerAt_, header.data(), header.size()) && out_.Commit();
+}
+
+std::vector<std::uint8_t> BuildPackage(const std::vector<std::uint8_t>& stub, const HeaderSpec& spec,
+                                       const std::vector<std::vector<std::uint8_t>>& pieces) {
+    std::vector<std::uint8_t> out = stub;
+    const std::vector<std::uint8_t> header = ScrambledHeader(spec, SummariesOf(spec, pieces));
+    out.insert(out.end(), header.begin(), header.end());
     for (const auto& piece : pieces)
         out.insert(out.end(), piece.begin(), piece.end());
     return out;
