@@ -120,13 +120,14 @@ def preprocessed_digest(unit, config_digest):
 
 
 def run_clang_tidy(units_by_database, jobs, stamp_folder):
-    with open(os.path.join(ROOT, ".clang-tidy"), "rb") as f:
-        config_digest = f.read()
-    config_digest += subprocess.run(["clang-tidy", "--version"], capture_output=True).stdout
+    version = subprocess.run(["clang-tidy", "--version"], capture_output=True).stdout
     os.makedirs(stamp_folder, exist_ok=True)
 
     def check(database, unit):
         name = os.path.relpath(unit["file"], ROOT)
+        # The configuration as this unit's clang-tidy reads it.
+        with open(os.path.join(ROOT, ".clang-tidy"), "rb") as f:
+            config_digest = f.read() + version
         stamp = os.path.join(stamp_folder, hashlib.sha256(
             (database + unit["file"]).encode()).hexdigest()[:24])
         digest = preprocessed_digest(unit, config_digest)
@@ -148,8 +149,8 @@ def run_clang_tidy(units_by_database, jobs, stamp_folder):
 
     failures, reused = 0, 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        work = [pool.submit(check, database, unit)
-                for database, units in units_by_database for unit in units.values()]
+        work = [pool.submit(check, database, units[file])
+                for database, units in units_by_database for file in sorted(units)]
         for future in concurrent.futures.as_completed(work):
             name, clean, report, was_reused = future.result()
             reused += was_reused
@@ -204,7 +205,7 @@ def main():
     started = time.monotonic()
     clean = True
     if options.only in (None, "tidy"):
-        clean &= run_clang_tidy([(host, host_units), (cross_database, cross_clang_units)], options.jobs,
+        clean &= run_clang_tidy([(cross_database, cross_clang_units), (host, host_units)], options.jobs,
                                 os.path.join(lint_folder, "tidy-passed"))
     if options.only in (None, "cppcheck"):
         clean &= run_cppcheck(host, host_units, options.jobs, os.path.join(lint_folder, "cppcheck-host"),

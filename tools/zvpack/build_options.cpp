@@ -273,7 +273,7 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
         const std::string a = g.file.empty() ? g.option->flag : g.option->key;
         const std::string& flag = g.option->flag;
         std::string v = g.value;
-        unsigned long n;
+        unsigned long n = 0;
         std::uint8_t tag;
         if (g.option->value == OptionValue::None) {
             bool on = true;
