@@ -8,7 +8,7 @@ CTEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 STUB       := $(abspath $(WIN32_DIR)/src/zvsfx.exe)
 UIDRIVER   := $(abspath $(WIN32_DIR)/tests/uidriver/uidriver.exe)
 
-.PHONY: all deps win32 host test demo damage winver fuzz bench install format clean
+.PHONY: all deps win32 host test lint demo damage winver fuzz bench install format clean
 
 all: win32 host
 
@@ -29,6 +29,11 @@ host: deps win32
 # Every test: unit (with ASan and UBSan), Win32 under Wine, end to end, GUI and a short fuzz run.
 test: host
 	cd $(HOST_DIR) && ctest -j $(CTEST_JOBS) --output-on-failure --timeout 900
+
+# clang-tidy and cppcheck over src/ and tools/ in both builds (scripts/lint.py); make test runs it too,
+# as the test lint.static.
+lint: host
+	scripts/lint.py --host $(HOST_DIR) --win32 $(WIN32_DIR) --jobs $(JOBS)
 
 demo: host
 	BUILD=$(BUILD) scripts/demo.sh

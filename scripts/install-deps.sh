@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build g++ clang libclang-rt-14-dev clang-format
+  build-essential cmake ninja-build g++ clang libclang-rt-14-dev clang-format clang-tidy cppcheck
   googletest libgtest-dev libbenchmark-dev zlib1g-dev python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 fonts-liberation xvfb xdotool imagemagick xauth

@@ -46,6 +46,9 @@ void WriteStageTimes();
 class TimedStage {
   public:
     explicit TimedStage(Stage) {}
+    ~TimedStage() {} // a holder of a scope, as in the measuring build: not an unused variable
+    TimedStage(const TimedStage&) = delete;
+    TimedStage& operator=(const TimedStage&) = delete;
 };
 inline void WriteStageTimes() {}
 #endif

@@ -687,7 +687,9 @@ void UndoCallTranslation(std::uint8_t* data, std::uint32_t n, std::uint32_t star
         std::uint32_t v = Le32(data + i + 1);
         if (v < fileSize)
             v -= current;
-        else if (static_cast<std::int32_t>(v) < 0 && 0u - v <= current)
+        else if (static_cast<std::int32_t>(v) < 0 &&
+                 // cppcheck-suppress knownConditionTrueFalse ; cppcheck 2.10 misjudges it (false for -1 at 0)
+                 0u - v <= current)
             v += fileSize;
         __builtin_memcpy(data + i + 1, &v, 4);
         i += 5;

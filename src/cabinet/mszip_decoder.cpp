@@ -371,8 +371,8 @@ inline std::uint8_t* CopyMatch(std::uint8_t* out, unsigned distance, unsigned le
 // still fill the buffer behind the output position, then wraps to the start of the buffer. The source
 // there lies at or after the destination, so a forward copy reads every byte before it is overwritten.
 // Returns null when the distance reaches before the previous block.
-inline std::uint8_t* CopyFromPreviousBlock(std::uint8_t* outStart, std::uint32_t window, std::uint8_t* out,
-                                           unsigned distance, unsigned length) {
+inline std::uint8_t* CopyFromPreviousBlock(const std::uint8_t* outStart, std::uint32_t window,
+                                           std::uint8_t* out, unsigned distance, unsigned length) {
     const std::uint32_t written = static_cast<std::uint32_t>(out - outStart);
     if (distance > written + window) return nullptr;
     const std::uint8_t* from = outStart + (written + window - distance);

@@ -103,7 +103,7 @@ std::int32_t CopyStagedPieces(CabinetReader* reader, const CabinetError& error) 
         // The close notification advances the bar by one step per file.
         if (progress) progress->ResetBar(progress->Window, summary.files);
         char name[16];
-        wsprintfA(name, "kelo%d.pkg", k);
+        wsprintfA(name, "kelo%u.pkg", k);
         std::int32_t status = zv::RUN_OK;
         bool copied;
         {

@@ -36,7 +36,9 @@ double SizeInUnits(std::uint32_t bytes, char* unit, std::uint32_t size) {
 void FormatTwoDecimals(double value, char* output) {
     // Every value here is a 32-bit count divided by a power of two: exact in a double, and below
     // 2^32 hundredths once multiplied by 100.
-    const auto hundredths = static_cast<std::uint32_t>(value * 100 + 0.5);
+    // Never negative, so adding a half rounds (and the stub has no lround).
+    const auto hundredths =
+        static_cast<std::uint32_t>(value * 100 + 0.5); // NOLINT(bugprone-incorrect-roundings)
     wsprintfA(output, "%lu.%02lu", static_cast<unsigned long>(hundredths / 100),
               static_cast<unsigned long>(hundredths % 100));
 }

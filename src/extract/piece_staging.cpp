@@ -77,7 +77,7 @@ PieceCopy CopyPiece(int source, int target, std::uint8_t* buffer, const zv::Crc3
 } // namespace
 
 void StagedPiecePath(unsigned number, char* path) {
-    wsprintfA(path, "%skelo%d.pkg", gRunState.StagingFolder, number);
+    wsprintfA(path, "%skelo%u.pkg", gRunState.StagingFolder, number);
 }
 
 std::int32_t StagePieces(HWND window) {

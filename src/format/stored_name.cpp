@@ -30,12 +30,11 @@ char Upper(char c) {
 // The part [begin, end) names a device: its text up to the first dot, blanks at its end dropped, is
 // one of the reserved device names ("con", "Nul.txt", "COM1 .log" all are).
 bool IsDeviceName(const char* begin, const char* end) {
-    const char* stem = begin;
-    while (stem < end && *stem != '.')
-        ++stem;
-    while (stem > begin && stem[-1] == ' ')
-        --stem;
-    const long length = stem - begin;
+    long length = 0;
+    while (begin + length < end && begin[length] != '.')
+        ++length;
+    while (length > 0 && begin[length - 1] == ' ')
+        --length;
     if (length != 3 && length != 4) return false;
     char u[4];
     for (long i = 0; i < length; ++i)

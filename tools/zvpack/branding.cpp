@@ -76,7 +76,7 @@ std::vector<std::uint8_t> VersionNode(const std::string& key, const std::vector<
 bool VersionWords(const std::string& text, std::uint32_t& high, std::uint32_t& low) {
     std::uint32_t parts[4] = {};
     std::size_t at = 0;
-    for (int i = 0; i < 4 && at <= text.size(); ++i) {
+    for (int i = 0; i < 4; ++i) {
         char* end = nullptr;
         const unsigned long v = std::strtoul(text.c_str() + at, &end, 10);
         if (end == text.c_str() + at || v > 0xFFFF) return false;

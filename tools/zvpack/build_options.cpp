@@ -146,9 +146,15 @@ RecordRequest Byte(std::uint8_t tag, std::uint8_t value) {
 
 bool ParseSwitch(const std::string& text, bool& on) {
     for (const char* yes : {"yes", "true", "on", "1"})
-        if (text == yes) return on = true;
+        if (text == yes) {
+            on = true;
+            return true;
+        }
     for (const char* no : {"no", "false", "off", "0"})
-        if (text == no) return !(on = false);
+        if (text == no) {
+            on = false;
+            return true;
+        }
     return false;
 }
 
@@ -269,10 +275,10 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
         const std::string a = g.file.empty() ? g.option->flag : g.option->key;
         const std::string& flag = g.option->flag;
         std::string v = g.value;
-        unsigned long n;
+        unsigned long n = 0;
         std::uint8_t tag;
-        bool on = true;
         if (g.option->value == OptionValue::None) {
+            bool on = true;
             if (!ParseSwitch(v, on)) return complain(a + " takes yes or no");
             if (!on) continue;
         }

@@ -45,9 +45,9 @@ bool LooksLikeCabinetHeader(const std::uint8_t* h, std::uint64_t offset, std::ui
     if ((flags & ~CAB_KNOWN_FLAGS) != 0 || folders == 0 || files == 0) return false;
     // Header (and the reserve sizes), folder entries without reserve at least, file entries without a name
     // at least.
-    const std::uint64_t foldersEnd = CAB_HEADER_SIZE +
-                                     ((flags & CAB_FLAG_RESERVE) ? CAB_RESERVE_SIZES_SIZE : 0u) +
-                                     std::uint64_t{CAB_FOLDER_ENTRY_SIZE} * folders;
+    const std::uint32_t reserveSizes = (flags & CAB_FLAG_RESERVE) ? CAB_RESERVE_SIZES_SIZE : 0u;
+    const std::uint64_t foldersEnd =
+        CAB_HEADER_SIZE + reserveSizes + CAB_FOLDER_ENTRY_SIZE * std::uint64_t{folders};
     if (firstFile < foldersEnd || firstFile + std::uint64_t{CAB_FILE_ENTRY_SIZE} * files > size) return false;
     return offset + firstFile < fileSize;
 }

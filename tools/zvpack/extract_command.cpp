@@ -347,7 +347,7 @@ int RunExtractCommand(int argc, char** argv) {
         }
         if (x.nextCabinet.empty()) break;
         cabinet = folder + x.nextCabinet;
-        if (seen.count(cabinet)) {
+        if (seen.contains(cabinet)) {
             x.Fail(cabinet, "the cabinet set names this cabinet twice", false);
             return kExitFailure;
         }

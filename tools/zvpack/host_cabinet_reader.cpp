@@ -103,11 +103,13 @@ std::int32_t MapCabinet(int fd, const View* view) {
     }
     MappedCabinet m;
     if (st.st_size > 0) {
-        m.mapping = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (m.mapping == MAP_FAILED) {
+        void* const mapping =
+            mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapping == MAP_FAILED) {
             ::close(fd);
             return -1;
         }
+        m.mapping = mapping;
         m.mappingSize = static_cast<std::size_t>(st.st_size);
         madvise(m.mapping, m.mappingSize, MADV_SEQUENTIAL);
     }

@@ -23,8 +23,9 @@ volatile std::sig_atomic_t watched = 0;
 
 void RemoveWatchedAndDie(int signal) {
     if (watched) unlink(watchedPath);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    // The default action ends the process; there is nothing more to do should either call fail.
+    static_cast<void>(std::signal(signal, SIG_DFL));
+    static_cast<void>(std::raise(signal));
 }
 
 } // namespace
@@ -68,7 +69,7 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
         out.insert(out.end(), chunk, chunk + n);
     bool ok = !std::ferror(f);
     if (!ok) ReportSystemError(path, "cannot read");
-    std::fclose(f);
+    static_cast<void>(std::fclose(f)); // read only: closing cannot lose anything
     return ok;
 }
 

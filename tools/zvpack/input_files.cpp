@@ -139,7 +139,8 @@ bool AddInputFolder(Collected& c, const std::string& root, const std::string& ta
     }
     // Named once, at the outermost empty folder.
     for (const fs::path& folder : folders)
-        if (!holding.count(folder) && (holding.count(folder.parent_path()) || folder.parent_path() == root))
+        if (!holding.contains(folder) &&
+            (holding.contains(folder.parent_path()) || folder.parent_path() == root))
             ReportWarning(folder.string(), "empty folder dropped (a cabinet stores files only)");
     std::sort(found.begin(), found.end());
     for (const auto& [name, path] : found)

@@ -554,7 +554,7 @@ bool Encoder::EncodeBlock(const std::uint8_t* data, std::size_t size, bool last,
     SetCosts(lens, costs_);
 
     // Sizes in bits of the two compressed block types.
-    const std::uint32_t headerBits = (first ? 1 + (translationSize_ ? 32 : 0) : 0) + 3 + 24;
+    const std::uint64_t headerBits = (first ? 1 + (translationSize_ ? 32 : 0) : 0) + 3 + 24;
     TreeRange trees[3];
     trees[0].Plan(lens.main, mainLens_, 0, kNumChars);
     trees[1].Plan(lens.main, mainLens_, kNumChars, mainSymbols_);

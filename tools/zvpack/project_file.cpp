@@ -108,9 +108,9 @@ bool ParseProjectText(const std::string& text, const std::string& path, std::vec
         if (!option || (section == "files" && !filesKey))
             return fail("unknown key " + key + " in [" + section + "]");
         if (!option->repeats) {
-            for (const auto& [earlier, line] : seen)
+            for (const auto& [earlier, firstLine] : seen)
                 if (earlier == option)
-                    return fail(key + " is given twice (first on line " + std::to_string(line) + ")");
+                    return fail(key + " is given twice (first on line " + std::to_string(firstLine) + ")");
             seen.emplace_back(option, number);
         }
         const bool noLanguage = key == "language" && value == kNoLanguageFile;
