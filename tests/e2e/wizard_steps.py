@@ -52,8 +52,9 @@ Steps, joined by " ;; ":
   texts                   every text of the shown page and the frame that the language file
                           (language=FILE) words reads as the file has it, decoded from the file's
                           code page: the caption's part, the buttons, the page's controls (%s being the
-                          title), the default welcome; the page's dialog face is the one the file
-                          names in [Fonts] 6002 (or the system's fallback when that face is missing)
+                          title), the default welcome, whose heading is in the face the file names
+                          in [Fonts] 328 and whose body in the dialog face of [Fonts] 6002 (the
+                          shipped files name faces that Wine has, or maps for Japanese)
   placeholders            no visible text of the shown page or the frame is a placeholder: a control
                           whose text is its own id number, a caption that is empty or ends in " -",
                           a button without text; on the pages with a header strip, the title and
