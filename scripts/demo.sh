@@ -38,20 +38,25 @@ run() { # run LABEL ACTIONS...: starts the package through uidriver, prints what
   echo
 }
 exe=$(winpath "$work/hello.exe")
-# The double-click path: the question, then the wizard walked through the test driver, a screenshot
-# of every page.
+# The double-click path: the question, then the wizard walked through the test driver page by page
+# (welcome, licence accepted, destination, progress, finish), a screenshot of each page and a check
+# that no text on it is a placeholder. The demo's few small files are unpacked in a blink: the
+# progress page shows too briefly for a screenshot, and `visited` checks that it was shown.
 echo "== started normally (double-click): the package asks its question, the demo answers Yes and walks the wizard"
 shots=$work/screenshots
 rm -rf "$shots" && mkdir -p "$shots"
 rm -f "$work"/shot-*.bmp
+steps="box Zentrovar demo => Unpack the Zentrovar demo package? [answer 6]"
+steps+=" ;; page 1000 ;; placeholders ;; next"
+steps+=" ;; page 1001 ;; placeholders ;; press 121 ;; shot accepted ;; next"
+steps+=" ;; page 1002 ;; placeholders ;; next"
+steps+=" ;; page 1006 ;; placeholders ;; visited 1000 1001 1002 1005 1006 ;; finish"
 python3 "$root/tests/e2e/wizard_steps.py" "uidriver=$uidriver" "exe=$work/hello.exe" "case=demo" "work=$work" \
-  "artifacts=$shots" \
-  "steps=box Zentrovar demo => Unpack the Zentrovar demo package? [answer 6] ;; page 1001 ;; press 121 ;; next ;; page 1006 ;; finish" |
+  "artifacts=$shots" "steps=$steps" |
   sed 's/^/   /' || echo "   (the walk did not finish; the lines above say why)"
 wine_keep_screenshots "$work" "$shots" wizard
 echo "   screenshots of the wizard's pages:"
-ls -l "$shots" | awk 'NR > 1 { print "     " $NF " (" $5 " bytes)" }'
-echo "   in $shots"
+"$root/scripts/list-screenshots.sh" "$shots" | sed 's/^/     /'
 echo
 run "started normally and answered No: nothing is unpacked" \
   start "$exe" timeout 10 wait exe=hello.exe dump answer 7 waitexit

@@ -69,6 +69,8 @@ while [[ $package =~ \{made:([a-z0-9-]+)\} ]]; do
 done
 package=${package//\{fixtures\}/$here/fixtures}
 checks=${checks//\{fixtures\}/$here/fixtures}
+package=${package//\{languages\}/$here/../../languages}
+checks=${checks//\{languages\}/$here/../../languages}
 package=${package//\{bin\}/$fixtures_bin}
 package=${package//\{big\}/$work/big}
 # Settings of the checks column, made before the run.
@@ -114,6 +116,20 @@ for item in "${check_items[@]}"; do
       ;;
   esac
 done
+# language FILE: the run in the system locale of the file's code page (Japanese faces for 932); the
+# steps compare the texts with the file's.
+language=""
+for item in "${check_items[@]}"; do
+  case $item in
+    language\ *)
+      language=${item#language }
+      # shellcheck source=../languages/language-env.sh
+      source "$here/../languages/language-env.sh"
+      language_setting "$language" || fail "no locale for $language"
+      export LC_ALL=$LANGUAGE_LOCALE
+      ;;
+  esac
+done
 user_temp="$WINEPREFIX/drive_c/users/$(id -un)/Temp"
 mkdir -p "$user_temp"
 temp_before=$(ls -A "$user_temp")
@@ -124,7 +140,7 @@ ZVFIX_LOG=$(winpath "$log")
 
 wine_log "running $case_name"
 python3 "$here/wizard_steps.py" "uidriver=$uidriver" "exe=$pkg" "case=$case_name" "work=$work" \
-  "artifacts=$artifacts" "arguments=$args" "steps=$steps" >"$work/steps.out" 2>"$work/steps.err"
+  "artifacts=$artifacts" "arguments=$args" "steps=$steps" "language=$language" >"$work/steps.out" 2>"$work/steps.err"
 steps_rc=$?
 wine_log "done"
 wine_keep_screenshots "$work" "$artifacts" "$case_name"
@@ -139,7 +155,7 @@ got_exit=$(awk -F'\t' '$1 == "exit" { print $2 }' "$work/steps.out")
 
 for item in "${check_items[@]}"; do
   case $item in
-    corrupt\ * | env\ * | bitmap\ * | before\ *) ;;
+    corrupt\ * | env\ * | bitmap\ * | before\ * | language\ *) ;;
     clean)
       left=$(comm -13 <(sort <<<"$temp_before") <(ls -A "$user_temp" | sort) | tr '\n' ' ')
       [ -z "$left" ] || problems+=("left in the temporary folder: $left")

@@ -45,9 +45,20 @@ Steps, joined by " ;; ":
   paste ID TEXT           paste TEXT into control ID at its caret; in both, <C*N> stands for N times
                           the character C (<p*127>)
   frame enabled | frame disabled  the frame window takes input, or not (while a prompt is open)
-  window TITLE => ACTION  on another top-level window of the package captioned TITLE (waited for up
-                          to 3 minutes): text ID=TEXT (waits until control ID reads TEXT, so a check
-                          of the path tells one prompt from the next), press ID, or key KEY
+  window TITLE => ACTION  on another top-level window of the package captioned TITLE, or showing
+                          control ID for TITLE has=ID (waited for up to 3 minutes): text ID=TEXT
+                          (waits until control ID reads TEXT, so a check of the path tells one prompt
+                          from the next), press ID, key KEY, or texts (as the step below)
+  texts                   every text of the shown page and the frame that the language file
+                          (language=FILE) words reads as the file has it, decoded from the file's
+                          code page: the caption's part, the buttons, the page's controls (%s being the
+                          title), the default welcome, whose heading is in the face the file names
+                          in [Fonts] 328 and whose body in the dialog face of [Fonts] 6002 (the
+                          shipped files name faces that Wine has, or maps for Japanese)
+  placeholders            no visible text of the shown page or the frame is a placeholder: a control
+                          whose text is its own id number, a caption that is empty or ends in " -",
+                          a button without text; on the pages with a header strip, the title and
+                          subtitle are drawn on it (dark pixels in its upper and lower half)
 """
 import os
 import re
@@ -56,6 +67,11 @@ import subprocess
 import sys
 import time
 
+# The pages drawn with the header strip (title and subtitle on white, the header image at the right).
+HEADER_PAGES = {1001, 1002, 1003, 1005, 1007}
+# The frame's buttons and the language file's keys that word them.
+BUTTON_TEXTS = {12323: ('WizardButtons', 1), 12324: ('WizardButtons', 2), 2: ('WizardButtons', 3),
+                12325: ('FinishButton', 1)}
 BUTTONS = {'back': 12323, 'next': 12324, 'finish': 12325, 'cancel': 2, 'help': 9, 'brand': 1006}
 FRAME_CONTROLS = {1004, 1005, 12323, 12324, 12325, 2, 9, 1006}
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -99,6 +115,26 @@ def lines_of(text, escaped=True):
     return text.replace('\r\n', '\n').replace('\r', '\n')
 
 
+def language_file(path):
+    """A language file as {section: {number: text}}, decoded from the code page its first line names."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    m = re.match(rb'.*code page (\d+)', data)
+    code_page = 'cp' + (m.group(1).decode() if m else '1252')
+    sections, current = {}, None
+    for line in data.decode(code_page).splitlines():
+        if line.startswith(';') or not line.strip():
+            continue
+        m = re.match(r'\[(.*)\]\s*$', line)
+        if m:
+            current = sections.setdefault(m.group(1), {})
+        elif current is not None and '=' in line:
+            key, value = line.split('=', 1)
+            if key.strip().isdigit():
+                current[int(key)] = value
+    return code_page, sections
+
+
 def page_of(ids):
     """The dialog number of a page from the controls it has."""
     if 1008 in ids:
@@ -127,7 +163,9 @@ class Dump:
         self.frame = {}
         self.pages = []  # (dialog, visible, {id: (enabled, visible, text)})
         current = None
-        for line in text.splitlines():
+        # Split at line feeds alone: read as Latin-1, a trail byte 0x85 of a double-byte character is
+        # a line break to splitlines().
+        for line in text.split('\n'):
             f = line.split('\t')
             if len(f) < 6:
                 continue
@@ -136,7 +174,7 @@ class Dump:
                 self.enabled = f[2] == '1'
                 continue
             cid = int(f[0]) if f[0].lstrip('-').isdigit() else -1
-            entry = (f[2] == '1', f[3] == '1', f[5], f[4])
+            entry = (f[2] == '1', f[3] == '1', f[5], f[4], f[1])
             if f[1] == '#32770' and cid == 0:
                 current = [None, f[3] == '1', {}]
                 self.pages.append(current)
@@ -171,6 +209,7 @@ class Case:
         self.last_shot = None
         self.dump = None
         self.launcher = None
+        self.language = language_file(args['language']) if args.get('language') else None
 
     # ---- uidriver -------------------------------------------------------------------------------
     def driver(self, *actions, timeout=40):
@@ -409,6 +448,10 @@ class Case:
             if rc != 0:
                 self.problems.append('a message box %r is shown' % m.group(1))
             return
+        if s == 'texts':
+            return self.check_texts()
+        if s == 'placeholders':
+            return self.check_placeholders()
         if s == 'header-painted':
             return self.check_header()
         if s == 'side-image':
@@ -438,7 +481,14 @@ class Case:
 
     def window(self, title, action):
         """An action on a second window of the package, such as the overwrite prompt over the frame."""
-        find = ('timeout', '180', 'wait', 'exe=' + os.path.basename(self.exe), 'title=' + title)
+        find = ('timeout', '180', 'wait', 'exe=' + os.path.basename(self.exe),
+                title if title.startswith('has=') else 'title=' + title)
+        if action == 'texts':
+            rc, out, err = self.driver(*find, 'dump', timeout=240)
+            if rc != 0:
+                self.problems.append('window %r: %s' % (title, err.strip()))
+                return
+            return self.compare_window_texts(title, out)
         m = re.match(r'text (\d+)=(.*)$', action)
         if m:
             # Short waits again and again: a previous window of the same title may still be going away
@@ -470,7 +520,7 @@ class Case:
         if rc != 0:
             self.problems.append('no message box %r: %s' % (caption, err.strip()))
             return
-        texts = [l.split('\t')[5] for l in out.splitlines() if l.startswith('65535\t')]
+        texts = [l.split('\t')[5] for l in out.split('\n') if l.startswith('65535\t')]
         if not (any(re.search(text, t) for t in texts) if pattern else text in texts):
             self.problems.append('message box %r: text %r, want %r' % (caption, texts, text))
         self.driver(*box, 'shot', winpath(os.path.join(self.work, 'shot-box-%d.bmp' % self.shots)))
@@ -536,24 +586,34 @@ class Case:
         right = next((i for i in range(w - 3, w - 30, -1) if rows[y + 2][i] == (255, 255, 255)), None)
         return left, y, right
 
-    def check_header(self):
+    def header_strip(self, what):
+        """The header strip on the last screenshot: its rows, the client's left edge, the strip's top,
+        the client's right edge, the separator under the strip and the header image; None (with a
+        problem noted for WHAT) when there is none."""
         if not self.last_shot:
-            self.problems.append('header-painted: no screenshot')
-            return
+            self.problems.append('%s: no screenshot' % what)
+            return None
         rows = read_bmp(self.last_shot)
         w = len(rows[0])
         origin = self.client_origin(rows)
         if not origin:
-            self.problems.append('header-painted: no white header strip')
-            return
+            self.problems.append('%s: no white header strip' % what)
+            return None
         left, top, _ = origin
         right = w - left  # the client's right edge (exclusive), borders being equal
         image = read_bmp(os.path.join(IMAGES, 'header.bmp'))
-        iw = len(image[0])
         sep = next((y for y in range(top, top + 120) if rows[y][left + 5] != (255, 255, 255)), None)
         if sep is None:
-            self.problems.append('header-painted: no separator under the strip')
+            self.problems.append('%s: no separator under the strip' % what)
+            return None
+        return rows, left, top, right, sep, image
+
+    def check_header(self):
+        strip = self.header_strip('header-painted')
+        if not strip:
             return
+        rows, left, top, right, sep, image = strip
+        iw = len(image[0])
         # White from the client's left edge to the image, down to the separator.
         for y in range(top, sep):
             for x in range(left, right - iw):
@@ -575,6 +635,121 @@ class Case:
         # Below the separator the frame is button face, not white.
         if rows[sep + 6][left + 5] == (255, 255, 255):
             self.problems.append('white below separator 1004')
+
+    def check_header_texts(self):
+        """The page's title and subtitle are drawn: dark grey pixels in the upper and in the lower half
+        of the strip, left of the header image."""
+        strip = self.header_strip('header texts')
+        if not strip:
+            return
+        rows, left, top, right, sep, image = strip
+        middle = (top + sep) // 2
+
+        def dark(y0, y1):
+            return sum(1 for y in range(y0, y1) for (r, g, b) in rows[y][left:right - len(image[0])]
+                       if r == g == b and r < 128)
+        upper, lower = dark(top, middle), dark(middle, sep)
+        if upper < 20 or lower < 20:
+            self.problems.append('header strip: title or subtitle not drawn (%d dark pixels above the middle, '
+                                 '%d below)' % (upper, lower))
+
+    def check_placeholders(self):
+        d = self.read_frame()
+        if d is None:
+            self.problems.append('placeholders: the frame cannot be read')
+            return
+        dialog, controls = d.shown()
+        caption = d.caption or ''
+        if not caption.strip() or caption.rstrip().endswith(' -') or caption.startswith(' - '):
+            self.problems.append('page %s: caption %r is a placeholder' % (dialog, caption))
+        for cid, c in list(d.frame.items()) + list(controls.items()):
+            if not c[1]:
+                continue
+            text = lines_of(c[2]).strip()
+            if text == str(cid):
+                self.problems.append('page %s: control %d shows its own number' % (dialog, cid))
+            elif c[4] == 'Button' and not text:
+                self.problems.append('page %s: button %d has no text' % (dialog, cid))
+        if dialog in HEADER_PAGES:
+            self.check_header_texts()
+
+    def decoded(self, text):
+        """A text as the driver read it (the bytes of the system code page), decoded from the language
+        file's code page: equal to the file's value when nothing was lost or garbled on the way."""
+        return lines_of(text).encode('latin-1').decode(self.language[0], errors='replace')
+
+    def want_text(self, where, have, want):
+        if have != want:
+            self.problems.append('%s: want %r, have %r' % (where, want, have))
+
+    def check_texts(self):
+        if not self.language:
+            self.problems.append('texts: no language file (language=FILE)')
+            return
+        sections = self.language[1]
+        d = self.read_frame()
+        if d is None:
+            self.problems.append('texts: the frame cannot be read')
+            return
+        dialog, controls = d.shown()
+        caption = self.decoded(d.caption or '')
+        suffix = ' - ' + sections.get('WizardButtons', {}).get(4, '')
+        if not caption.endswith(suffix):
+            self.problems.append('page %s: caption %r does not end in %r' % (dialog, caption, suffix))
+            return
+        title = caption[:-len(suffix)]
+        for cid, (section, key) in BUTTON_TEXTS.items():
+            c = d.frame.get(cid)
+            if c and c[1] and key in sections.get(section, {}):
+                self.want_text('page %s: button %d' % (dialog, cid), self.decoded(c[2]), sections[section][key])
+        page = sections.get('Dialog%d' % dialog, {})
+        if dialog == 1000:
+            # 100 and 101 are the default welcome's heading and body, shown in the rich-edit box.
+            box = controls.get(1021)
+            want = '%s\n\n%s' % (page.get(100, ''), page.get(101, ''))
+            heading = page.get(100, '').replace('%s', title)
+            self.want_text('page 1000: the default welcome', self.decoded(box[2]).rstrip('\n') if box else None,
+                           want.replace('%s', title))
+            # The heading in the face of [Fonts] 328, the body in the dialog's, 6002.
+            fonts = sections.get('Fonts', {})
+            self.want_face('the welcome heading', 0, fonts.get(328, ''))
+            self.want_face('the welcome body', len(heading) + 2, fonts.get(6002, ''))
+            return
+        for key, value in page.items():
+            c = controls.get(key)
+            if key in (0, 1) or not c or not c[1]:
+                continue
+            have = self.decoded(c[2])
+            if dialog == 1005 and key == 125:  # the status line names the file being unpacked
+                if not re.fullmatch(re.escape(value).replace('%s', '.+'), have) and have != page.get(126):
+                    self.problems.append('page 1005: status line %r is not worded as %r' % (have, value))
+                continue
+            self.want_text('page %s: control %d' % (dialog, key), have, value.replace('%s', title))
+
+    def want_face(self, what, pos, spec):
+        """The character at POS of the welcome box is drawn in the face that the font specification
+        SPEC ("SIZE,FACE") names."""
+        rc, out, err = self.frame('charformat', '1021', str(pos))
+        fields = out.strip().split('\t') if rc == 0 else []
+        have = self.decoded(fields[5]) if len(fields) > 5 else err.strip()
+        want = spec.split(',', 1)[-1].strip()
+        if have != want:
+            self.problems.append('%s: face %r, want %r' % (what, have, want))
+
+    def compare_window_texts(self, title, dump):
+        """A prompt's texts (dump lines) against the language file's section of its dialog."""
+        if not self.language:
+            self.problems.append('window %r: texts: no language file (language=FILE)' % title)
+            return
+        section = self.language[1].get('Dialog1004', {})
+        for line in dump.split('\n'):
+            f = line.split('\t')
+            if len(f) < 6:
+                continue
+            if f[0] == 'caption':
+                self.want_text('window %r: caption' % title, self.decoded(f[5]), section.get(0))
+            elif f[0].isdigit() and int(f[0]) in section and int(f[0]) != 0 and f[3] == '1':
+                self.want_text('window %r: control %s' % (title, f[0]), self.decoded(f[5]), section[int(f[0])])
 
     def check_side(self):
         if not self.last_shot:

@@ -69,7 +69,31 @@ bool Ask(HWND w, UINT msg, WPARAM wp, LPARAM lp, DWORD_PTR& answer) {
     return SendMessageTimeoutA(w, msg, wp, lp, SMTO_ABORTIFHUNG, kSendTimeoutMs, &answer) != 0;
 }
 
+// A rich-edit box's text read as UTF-16 and given out in the system code page, as every other text
+// is. Under Wine in a double-byte code page (Japanese) a rich-edit box of another process answers
+// WM_GETTEXTLENGTH with 0 and the ANSI WM_GETTEXT with UTF-16: the buffer is made large enough
+// for any text such a box shows here.
+bool RichTextOf(HWND w, std::string& out) {
+    const std::string name = ClassOf(w);
+    if (name.size() < 8 || lstrcmpiA(name.substr(0, 8).c_str(), "RichEdit") != 0) return false;
+    DWORD_PTR len = 0;
+    if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &len)) return false;
+    constexpr DWORD_PTR kLeastUnits = 1 << 20;
+    std::vector<wchar_t> wide((len > kLeastUnits ? len : kLeastUnits) + 2, 0);
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutW(w, WM_GETTEXT, wide.size(), (LPARAM)wide.data(), SMTO_ABORTIFHUNG,
+                             kSendTimeoutMs, &got))
+        return false;
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return false;
+    std::vector<char> bytes(size, 0);
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, bytes.data(), size, nullptr, nullptr);
+    out = bytes.data();
+    return true;
+}
+
 std::string TextOf(HWND w) {
+    if (std::string rich; RichTextOf(w, rich)) return rich;
     DWORD_PTR len = 0;
     if (Ask(w, WM_GETTEXTLENGTH, 0, 0, len)) {
         std::vector<char> buf(len + 2, 0);
