@@ -30,19 +30,10 @@ INT_PTR CALLBACK LicencePageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
     case WM_COMMAND:
         EnableNextOnAccept(page);
         return 0;
-    case WM_NOTIFY: {
-        auto* notice = reinterpret_cast<PageNotice*>(lParam);
-        if (notice->Code == zv::NOTICE_SET_ACTIVE) {
-            // Both are handled in this order: the buttons first, then Next set from accept.
-            const bool afterWelcome = (gRunState.PageFlags & PAGE_FLAG_WELCOME) != 0;
-            PostMessageA(notice->Frame, PSM_SETWIZBUTTONS, 0, PSWIZB_NEXT | (afterWelcome ? PSWIZB_BACK : 0));
-            PostMessageA(page, WM_COMMAND, 0, 0);
-            return 1;
-        }
-        if (notice->Code != zv::NOTICE_QUERY_CANCEL) return 0;
-        gRunState.Cancelled = true; // the preset result 1 ends the wizard
-        return 1;
-    }
+    case WM_NOTIFY:
+        // The buttons first, then Next set from accept.
+        return AnswerNextPageNotice(page, reinterpret_cast<PageNotice*>(lParam),
+                                    (gRunState.PageFlags & PAGE_FLAG_WELCOME) != 0, 0);
     default:
         return 0;
     }

@@ -18,19 +18,11 @@ INT_PTR CALLBACK PasswordPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
         if (LOWORD(wParam) == IDC_PASSWORD_EDIT)
             EnableWindow(GetDlgItem(GetParent(page), IDC_FRAME_NEXT), PasswordMatches(page));
         return 0;
-    case WM_NOTIFY: {
-        auto* notice = reinterpret_cast<PageNotice*>(lParam);
-        if (notice->Code == zv::NOTICE_SET_ACTIVE) {
-            const bool pageBefore = (gRunState.PageFlags & (PAGE_FLAG_WELCOME | PAGE_FLAG_LICENCE)) != 0;
-            PostMessageA(notice->Frame, PSM_SETWIZBUTTONS, 0, PSWIZB_NEXT | (pageBefore ? PSWIZB_BACK : 0));
-            // Posted after the button state, so that Next follows the field's text once it is set.
-            PostMessageA(page, WM_COMMAND, IDC_PASSWORD_EDIT, 0);
-            return 1;
-        }
-        if (notice->Code != zv::NOTICE_QUERY_CANCEL) return 0;
-        gRunState.Cancelled = true;
-        return 1;
-    }
+    case WM_NOTIFY:
+        // The field's command comes after the button state, so that Next follows the field's text.
+        return AnswerNextPageNotice(page, reinterpret_cast<PageNotice*>(lParam),
+                                    (gRunState.PageFlags & (PAGE_FLAG_WELCOME | PAGE_FLAG_LICENCE)) != 0,
+                                    IDC_PASSWORD_EDIT);
     default:
         return 0;
     }

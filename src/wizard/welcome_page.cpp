@@ -67,17 +67,8 @@ INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM wParam, LPARAM 
         SetPageTexts(page, IDD_WELCOME, 1);
         return 1;
     }
-    case WM_NOTIFY: {
-        auto* notice = reinterpret_cast<PageNotice*>(lParam);
-        if (notice->Code == zv::NOTICE_SET_ACTIVE) {
-            PostMessageA(notice->Frame, PSM_SETWIZBUTTONS, 0, PSWIZB_NEXT);
-            PostMessageA(page, WM_COMMAND, kFocusNextCommand, 0);
-            return 1;
-        }
-        if (notice->Code != zv::NOTICE_QUERY_CANCEL) return 0;
-        gRunState.Cancelled = true; // the preset result 1 ends the wizard
-        return 1;
-    }
+    case WM_NOTIFY:
+        return AnswerNextPageNotice(page, reinterpret_cast<PageNotice*>(lParam), false, kFocusNextCommand);
     case WM_COMMAND:
         if (wParam == kFocusNextCommand) {
             // Focusing the page selects the whole text (the dialog manager's way with edits), which

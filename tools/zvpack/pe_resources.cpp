@@ -82,6 +82,28 @@ std::uint32_t FileOffsetOf(const std::vector<std::uint8_t>& image, const Headers
     return 0;
 }
 
+// Makes the headers one file alignment block longer, for one more section header: the sections'
+// bytes (and a certificate table) move up by that much. False when the first section's address
+// leaves no room for the longer headers.
+bool GrowHeaders(std::vector<std::uint8_t>& image, const Headers& h, std::uint32_t fileAlignment) {
+    const std::uint32_t headersSize = Get32(image, h.optional + kSizeOfHeaders);
+    const std::uint32_t grown = headersSize + fileAlignment;
+    if (!fileAlignment || headersSize > image.size()) return false;
+    for (std::uint32_t i = 0; i < h.count; ++i)
+        if (Get32(image, h.sections + i * kSectionHeaderSize + kSectionAddress) < grown) return false;
+    for (std::uint32_t i = 0; i < h.count; ++i) {
+        const std::uint32_t s = h.sections + i * kSectionHeaderSize;
+        const std::uint32_t at = Get32(image, s + kSectionRawOffset);
+        if (at >= headersSize) Put32(image, s + kSectionRawOffset, at + fileAlignment);
+    }
+    const std::uint32_t certificates = Get32(image, h.optional + kSecurityDirectory);
+    if (certificates >= headersSize)
+        Put32(image, h.optional + kSecurityDirectory, certificates + fileAlignment);
+    Put32(image, h.optional + kSizeOfHeaders, grown);
+    image.insert(image.begin() + headersSize, fileAlignment, 0);
+    return true;
+}
+
 } // namespace
 
 bool CertificateTableOf(const std::vector<std::uint8_t>& image, std::uint64_t fileSize, std::uint32_t& offset,
@@ -166,7 +188,9 @@ bool WriteResources(std::vector<std::uint8_t>& image, const std::vector<Resource
     const std::uint32_t sectionAlignment = Get32(image, h.optional + kSectionAlignment);
     const std::uint32_t fileAlignment = Get32(image, h.optional + kFileAlignment);
     const std::uint32_t table = h.sections + h.count * kSectionHeaderSize;
-    if (table + kSectionHeaderSize > Get32(image, h.optional + kSizeOfHeaders)) {
+    if (table + kSectionHeaderSize > Get32(image, h.optional + kSizeOfHeaders) &&
+        (table + kSectionHeaderSize > Get32(image, h.optional + kSizeOfHeaders) + fileAlignment ||
+         !GrowHeaders(image, h, fileAlignment))) {
         why = "no room for one more section header";
         return false;
     }

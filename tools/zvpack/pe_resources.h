@@ -35,6 +35,7 @@ bool ReadResources(const std::vector<std::uint8_t>& image, std::vector<ResourceI
 
 // Writes `items` as the image's resource tree: a new last section that the resource directory points
 // at (the old one is renamed and left unused), so that the image still ends at the end of the file.
+// Headers with no room for its section header grow by one file alignment block.
 bool WriteResources(std::vector<std::uint8_t>& image, const std::vector<ResourceItem>& items,
                     std::string& why);
 
