@@ -50,6 +50,7 @@ namespace {
 std::vector<PieceSummary> SummariesOf(const HeaderSpec& spec,
                                       const std::vector<std::vector<std::uint8_t>>& pieces) {
     std::vector<PieceSummary> summaries;
+    summaries.reserve(pieces.size());
     for (const auto& piece : pieces)
         summaries.push_back({piece.size(), spec.crcTable ? PieceCrc32(piece) : 0});
     return summaries;
