@@ -21,9 +21,9 @@ const UnicodeFileFunctions* UnicodeFiles() {
     UnicodeLookup& u = gUnicode;
     if (!u.resolved) {
         u.resolved = true;
-        const HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-        UnicodeFileFunctions& f = u.functions;
         if (!(GetVersion() & kWindows9xFamily)) {
+            const HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+            UnicodeFileFunctions& f = u.functions;
             f.CreateFile = LookUpEntry<decltype(f.CreateFile)>(kernel, "CreateFileW");
             f.CreateDirectory = LookUpEntry<decltype(f.CreateDirectory)>(kernel, "CreateDirectoryW");
             f.GetFileAttributes = LookUpEntry<decltype(f.GetFileAttributes)>(kernel, "GetFileAttributesW");
