@@ -224,6 +224,19 @@ def parse_dialog(tokens, i, res):
     return end + 1
 
 
+# The system's predefined window classes by the ordinals a template may name them with.
+CLASS_ORDINALS = {0x80: "button", 0x81: "edit", 0x82: "static", 0x83: "listbox", 0x84: "scrollbar",
+                  0x85: "combobox"}
+
+
+def class_name(res, token):
+    """A CONTROL statement's window class in lower case: a quoted name, or an ordinal (a number or a
+    define) of a predefined class."""
+    if token.startswith('"'):
+        return token.strip('"').lower()
+    return CLASS_ORDINALS.get(resolve(res, token), token.lower())
+
+
 def read_control(statement, res):
     """The Control of one control statement: its keyword, then its arguments separated by commas."""
     word, args = statement[0], [[]]
@@ -235,7 +248,7 @@ def read_control(statement, res):
     has_text = bool(args[0]) and args[0][0].startswith('"')
     text = rc_string(args[0][0]) if has_text else None
     if word == "CONTROL":
-        window_class = args[2][0].strip('"').lower()
+        window_class = class_name(res, args[2][0])
         styles = set(args[3])
         shows = has_text and window_class in ("static", "button") and not styles & NO_TEXT_STYLES
         picture = window_class == "static" and "SS_BITMAP" in styles
