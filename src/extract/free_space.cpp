@@ -72,7 +72,7 @@ bool RootIsMissing(const char* root) {
 bool QueryDiskSpace(const char* root, ULARGE_INTEGER* freeForCaller, ULARGE_INTEGER* total,
                     ULARGE_INTEGER* totalFree) {
     const auto diskFreeSpaceEx =
-        LookUpEntry<DiskFreeSpaceExEntry>(GetModuleHandleA("kernel32.dll"), "GetDiskFreeSpaceExA");
+        LookUpEntry<DiskFreeSpaceExEntry>(GetModuleHandleA("KERNEL32.DLL"), "GetDiskFreeSpaceExA");
 
     // A share is asked for with one more backslash, also when its root already ends with one.
     char networkPath[zv::kPathBufferSize + 1] = "";
