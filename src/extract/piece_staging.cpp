@@ -46,7 +46,12 @@ bool MakeStagingFolder() {
 PieceCopy CopyPiece(int source, int target, std::uint8_t* buffer, const zv::Crc32WordTable& words,
                     std::uint32_t size) {
     const ProgressSink* progress = gRunState.Progress;
-    PieceCopy copy = {0, 0xFFFFFFFFu, true};
+    // Field by field: as one initialiser the optimiser may keep the three values as a writable
+    // template in a data section of its own, which the stub does not have.
+    PieceCopy copy;
+    copy.bytes = 0;
+    copy.crc = 0xFFFFFFFFu;
+    copy.written = true;
     for (std::uint32_t left = size; left && !gRunState.Cancelled;) {
         const std::uint32_t n = left < kChunkSize ? left : kChunkSize;
         std::uint32_t delivered;
