@@ -2,11 +2,29 @@
 // appended since, in one buffer that is slid down once per window of input, so memory stays a few
 // windows whatever the folder's size. Positions count bytes from the folder start.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace zvpack {
+
+// How many bytes from a and b agree, at most `limit`; eight at a time (the first differing byte is the
+// lowest set one of the difference on a little-endian host).
+static_assert(std::endian::native == std::endian::little);
+inline unsigned CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+    std::size_t n = 0;
+    for (; n + 8 <= limit; n += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y) return static_cast<unsigned>(n + static_cast<unsigned>(__builtin_ctzll(x ^ y)) / 8);
+    }
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return static_cast<unsigned>(n);
+}
 
 class FolderHistory {
   public:

@@ -27,6 +27,12 @@ std::uint32_t Hash4(const std::uint8_t* p, unsigned bits) {
     return (v * 2654435761u) >> (32 - bits);
 }
 
+std::uint32_t Hash8(const std::uint8_t* p, unsigned bits) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return static_cast<std::uint32_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
 } // namespace
 
 TreeFinder::TreeFinder(const FolderHistory& history, unsigned windowBits, unsigned depth, unsigned niceLength)
@@ -95,16 +101,27 @@ ChainFinder::ChainFinder(const FolderHistory& history, unsigned windowBits, unsi
                          unsigned niceLength)
     : history_(history), windowMask_((1u << windowBits) - 1), maxOffset_((1u << windowBits) - 3),
       depth_(depth), nice_(niceLength), head_(std::size_t{1} << kHashBits, 0),
-      prev_(std::size_t{1} << windowBits, 0) {}
+      prev_(std::size_t{1} << windowBits, 0), longHead_(std::size_t{1} << kHashBits, 0),
+      longPrev_(std::size_t{1} << windowBits, 0), head3_(std::size_t{1} << kHash3Bits, 0) {}
 
 void ChainFinder::InsertUpTo(std::uint64_t pos) {
-    const std::uint64_t end = std::min(pos, history_.End() - std::min<std::uint64_t>(history_.End(), 3));
-    for (; inserted_ < end; ++inserted_) {
-        std::uint32_t& head = head_[Hash4(history_.At(inserted_), kHashBits)];
-        const auto biased = static_cast<std::uint32_t>(inserted_ + kBias);
-        prev_[biased & windowMask_] = head;
-        head = biased;
+    // Positions up to `pos` whose first `bytes` bytes are known.
+    const auto known = [&](unsigned bytes) {
+        return std::min(pos, history_.End() - std::min<std::uint64_t>(history_.End(), bytes - 1));
+    };
+    const auto link = [this](std::vector<std::uint32_t>& heads, std::vector<std::uint32_t>& prevs,
+                             std::uint32_t hash, std::uint64_t p) {
+        const auto biased = static_cast<std::uint32_t>(p + kBias);
+        prevs[biased & windowMask_] = heads[hash];
+        heads[hash] = biased;
+        return biased;
+    };
+    for (const std::uint64_t end = known(4); inserted_ < end; ++inserted_) {
+        const std::uint8_t* p = history_.At(inserted_);
+        head3_[Hash3(p, kHash3Bits)] = link(head_, prev_, Hash4(p, kHashBits), inserted_);
     }
+    for (const std::uint64_t end = known(8); longInserted_ < end; ++longInserted_)
+        link(longHead_, longPrev_, Hash8(history_.At(longInserted_), kHashBits), longInserted_);
 }
 
 Match ChainFinder::Find(std::uint64_t folderPos, unsigned maxLength) {
@@ -115,25 +132,53 @@ Match ChainFinder::Find(std::uint64_t folderPos, unsigned maxLength) {
     const unsigned nice = std::min(nice_, maxLength);
     unsigned bestLen = 2;
     if (maxLength < 4) return best;
+    // Long matches from the chain of the first eight bytes, which reaches further back for them than the
+    // four-byte chain would in as many links.
+    if (maxLength >= 8) {
+        std::uint32_t candidate = longHead_[Hash8(cur, kHashBits)];
+        for (unsigned steps = depth_; steps != 0; --steps) {
+            const std::uint32_t offset = pos - candidate;
+            if (offset > maxOffset_) break;
+            const std::uint8_t* match = cur - offset;
+            if (match[bestLen] == cur[bestLen]) {
+                const unsigned len = CommonLength(match, cur, maxLength);
+                if (len > bestLen) {
+                    bestLen = len;
+                    best = {len, offset};
+                    if (len >= nice) return best;
+                }
+            }
+            candidate = longPrev_[candidate & windowMask_];
+        }
+        if (bestLen >= 8) return best;
+    }
+    // Shorter ones, nearer by: half as many links of the four-byte chain.
+    const unsigned shortDepth = depth_ / 2;
     std::uint32_t candidate = head_[Hash4(cur, kHashBits)];
-    for (unsigned steps = depth_; steps != 0; --steps) {
+    for (unsigned steps = shortDepth; steps != 0; --steps) {
         const std::uint32_t offset = pos - candidate;
         if (offset > maxOffset_) break;
         const std::uint8_t* match = cur - offset;
         // Only a candidate that agrees at the current best length can beat it.
         if (match[bestLen] == cur[bestLen] && match[0] == cur[0] && match[1] == cur[1]) {
-            unsigned len = 2;
-            while (len < maxLength && match[len] == cur[len])
-                ++len;
+            const unsigned len = 2 + CommonLength(match + 2, cur + 2, maxLength - 2);
             if (len > bestLen) {
                 bestLen = len;
                 best = {len, offset};
                 if (len >= nice) break;
                 // A good match found: look only a little further for a better one.
-                if (len >= nice / 2 && steps > depth_ / 4) steps = depth_ / 4 + 1;
+                if (len >= nice / 2 && steps > shortDepth / 4) steps = shortDepth / 4 + 1;
             }
         }
         candidate = prev_[candidate & windowMask_];
+    }
+    // Else the latest three-byte match, if it is near enough to be cheaper than its literals.
+    if (bestLen < 3) {
+        const std::uint32_t offset = pos - head3_[Hash3(cur, kHash3Bits)];
+        if (offset <= kNearThree && offset <= maxOffset_) {
+            const std::uint8_t* match = cur - offset;
+            if (match[0] == cur[0] && match[1] == cur[1] && match[2] == cur[2]) best = {3, offset};
+        }
     }
     return best;
 }

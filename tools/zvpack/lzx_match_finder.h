@@ -3,8 +3,9 @@
 //   TreeFinder: binary trees over 3-byte hashes; each search also inserts the position, so every
 //     position of the folder is searched or skipped once, in order. It reports a match of every
 //     length it finds, for the near-optimal parse of the best level.
-//   ChainFinder: hash chains over 4-byte hashes; inserting is cheap, so only the positions a greedy
-//     parse asks about are searched. It reports the longest match, for the fast level.
+//   ChainFinder: hash chains over 8-byte and 4-byte hashes and a table of the latest 3-byte ones;
+//     inserting is cheap, so only the positions a greedy parse asks about are searched. It reports
+//     the longest match, for the fast level.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -57,20 +58,23 @@ class TreeFinder {
 
 class ChainFinder {
   public:
-    // Searches follow at most `depth` links and stop at a match of `niceLength` bytes.
+    // Searches follow at most `depth` links of the 8-byte chain and half as many of the 4-byte one, and
+    // stop at a match of `niceLength` bytes.
     ChainFinder(const FolderHistory& history, unsigned windowBits, unsigned depth, unsigned niceLength);
 
-    // Enters the positions before `pos` into the chains, as far as their four bytes are known.
+    // Enters the positions before `pos` into the chains, as far as their bytes are known.
     void InsertUpTo(std::uint64_t pos);
-    // The longest match of up to maxLength bytes at `pos` that the chain of its first four bytes holds
-    // (entering the positions before it first), with an offset up to window size - 3 and, among equals,
-    // the nearest; length 0 when there is none. Once a match of half `niceLength` is found, the search
-    // follows only a quarter of `depth` more links.
+    // The longest match of up to maxLength bytes at `pos` (entering the positions before it first), with
+    // an offset up to window size - 3 and, among equals, the nearest; length 0 when there is none. The
+    // 8-byte chain is searched first; only when it holds no match of 8 bytes or more, the 4-byte chain
+    // (once a match of half `niceLength` is found there, only a quarter of its links more), and then,
+    // for want of any longer match, the latest position with the same first 3 bytes if it lies within
+    // kNearThree bytes.
     Match Find(std::uint64_t pos, unsigned maxLength);
 
   private:
-    // 2^20 buckets: fewer chain steps spent on other 4-byte strings; 2^16 and 2^18 were slower and
-    // packed larger on the mixed corpus, 2^22 no better.
+    // 2^20 buckets (each chain): fewer chain steps spent on other 4-byte strings; 2^16 and 2^18 were slower
+    // and packed larger on the mixed corpus, 2^22 no better.
     static constexpr unsigned kHashBits = 20;
 
     const FolderHistory& history_;
@@ -81,6 +85,14 @@ class ChainFinder {
     std::vector<std::uint32_t> head_; // hash -> latest biased position
     std::vector<std::uint32_t> prev_; // biased position & windowMask_ -> the one before in its chain
     std::uint64_t inserted_ = 0;      // positions before this one are in the chains
+    // The same over the first eight bytes, entered once those are known.
+    std::vector<std::uint32_t> longHead_;
+    std::vector<std::uint32_t> longPrev_;
+    std::uint64_t longInserted_ = 0;
+    // Three-byte hash -> the latest biased position with it.
+    static constexpr unsigned kHash3Bits = 14;
+    static constexpr std::uint32_t kNearThree = 8192;
+    std::vector<std::uint32_t> head3_;
 };
 
 } // namespace zvpack::lzx

@@ -8,8 +8,6 @@
 // the longest match the block allows; the fast level follows 24 steps, over chains of a 16 times larger
 // hash table (fewer strings share one), and stops at a match of 64 bytes.
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "folder_encoder.h"
 #include "folder_history.h"
@@ -102,22 +100,6 @@ class QuantumEncoder final : public FolderEncoder {
             prev_[inserted_ & (windowSize_ - 1)] = h;
             h = static_cast<std::uint32_t>(inserted_ + kBias);
         }
-    }
-
-    // How many bytes from a and b agree, at most `limit`; eight at a time (the first differing byte is
-    // the lowest set one of the difference on a little-endian host).
-    static_assert(std::endian::native == std::endian::little);
-    static unsigned CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
-        std::size_t n = 0;
-        for (; n + 8 <= limit; n += 8) {
-            std::uint64_t x, y;
-            std::memcpy(&x, a + n, 8);
-            std::memcpy(&y, b + n, 8);
-            if (x != y) return static_cast<unsigned>(n + static_cast<unsigned>(__builtin_ctzll(x ^ y)) / 8);
-        }
-        while (n < limit && a[n] == b[n])
-            ++n;
-        return static_cast<unsigned>(n);
     }
 
     // The longest match at p that ends by `end`; among equals, the nearest. Lengths 3 and 4 only
