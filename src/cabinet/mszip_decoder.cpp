@@ -337,8 +337,15 @@ inline std::uint8_t* CopyMatch(std::uint8_t* out, unsigned distance, unsigned le
     const std::uint8_t* from = out - distance;
     std::uint8_t* const end = out + length;
     if (distance >= 8) {
-        // An 8-byte load never reaches bytes this copy has still to write.
-        if (length >= 8) {
+        // An 8-byte load never reaches bytes this copy has still to write (nor a 16-byte one, 16 back).
+        if (sizeof(BitWord) == 8 && distance >= 16 && length >= 16) {
+            do {
+                CopyBytes<16>(out, from);
+                out += 16;
+                from += 16;
+            } while (end - out >= 16);
+            if (out != end) CopyBytes<16>(end - 16, end - 16 - distance);
+        } else if (length >= 8) {
             do {
                 CopyBytes<8>(out, from);
                 out += 8;
