@@ -332,6 +332,19 @@ std::uint32_t DecodeChecked(Stream& s, Table t) {
 // position are the previous block's, and a later match in this block may still copy them.
 // ---------------------------------------------------------------------------------------------------
 
+// Copies the match [out, end) from `distance` back, kBytes at a time: the match is at least kBytes long and
+// the distance at least kBytes. The last chunk ends at the match's end and rewrites bytes already right.
+template <unsigned kBytes>
+ZV_ALWAYS_INLINE void CopyByChunks(std::uint8_t* out, std::uint8_t* end, unsigned distance) {
+    const std::uint8_t* from = out - distance;
+    do {
+        CopyBytes<kBytes>(out, from);
+        out += kBytes;
+        from += kBytes;
+    } while (end - out >= static_cast<std::ptrdiff_t>(kBytes));
+    if (out != end) CopyBytes<kBytes>(end - kBytes, end - kBytes - distance);
+}
+
 // Copies `length` bytes from `distance` back, 1 <= distance <= bytes written before `out`.
 inline std::uint8_t* CopyMatch(std::uint8_t* out, unsigned distance, unsigned length) {
     const std::uint8_t* from = out - distance;
@@ -339,19 +352,9 @@ inline std::uint8_t* CopyMatch(std::uint8_t* out, unsigned distance, unsigned le
     if (distance >= 8) {
         // An 8-byte load never reaches bytes this copy has still to write (nor a 16-byte one, 16 back).
         if (sizeof(BitWord) == 8 && distance >= 16 && length >= 16) {
-            do {
-                CopyBytes<16>(out, from);
-                out += 16;
-                from += 16;
-            } while (end - out >= 16);
-            if (out != end) CopyBytes<16>(end - 16, end - 16 - distance);
+            CopyByChunks<16>(out, end, distance);
         } else if (length >= 8) {
-            do {
-                CopyBytes<8>(out, from);
-                out += 8;
-                from += 8;
-            } while (end - out >= 8);
-            if (out != end) CopyBytes<8>(end - 8, end - 8 - distance);
+            CopyByChunks<8>(out, end, distance);
         } else if (length >= 4) {
             CopyBytes<4>(out, from);
             CopyBytes<4>(end - 4, end - 4 - distance);
