@@ -332,19 +332,29 @@ std::uint32_t DecodeChecked(Stream& s, Table t) {
 // position are the previous block's, and a later match in this block may still copy them.
 // ---------------------------------------------------------------------------------------------------
 
+// Copies the match [out, end) from `distance` back, kBytes at a time: the match is at least kBytes long and
+// the distance at least kBytes. The last chunk ends at the match's end and rewrites bytes already right.
+template <unsigned kBytes>
+ZV_ALWAYS_INLINE void CopyByChunks(std::uint8_t* out, std::uint8_t* end, unsigned distance) {
+    const std::uint8_t* from = out - distance;
+    do {
+        CopyBytes<kBytes>(out, from);
+        out += kBytes;
+        from += kBytes;
+    } while (end - out >= static_cast<std::ptrdiff_t>(kBytes));
+    if (out != end) CopyBytes<kBytes>(end - kBytes, end - kBytes - distance);
+}
+
 // Copies `length` bytes from `distance` back, 1 <= distance <= bytes written before `out`.
 inline std::uint8_t* CopyMatch(std::uint8_t* out, unsigned distance, unsigned length) {
     const std::uint8_t* from = out - distance;
     std::uint8_t* const end = out + length;
     if (distance >= 8) {
-        // An 8-byte load never reaches bytes this copy has still to write.
-        if (length >= 8) {
-            do {
-                CopyBytes<8>(out, from);
-                out += 8;
-                from += 8;
-            } while (end - out >= 8);
-            if (out != end) CopyBytes<8>(end - 8, end - 8 - distance);
+        // An 8-byte load never reaches bytes this copy has still to write (nor a 16-byte one, 16 back).
+        if (sizeof(BitWord) == 8 && distance >= 16 && length >= 16) {
+            CopyByChunks<16>(out, end, distance);
+        } else if (length >= 8) {
+            CopyByChunks<8>(out, end, distance);
         } else if (length >= 4) {
             CopyBytes<4>(out, from);
             CopyBytes<4>(end - 4, end - 4 - distance);
@@ -392,21 +402,25 @@ inline std::uint8_t* CopyFromPreviousBlock(const std::uint8_t* outStart, std::ui
 
 enum class BlockStatus { Ended, OutputFull, BadData, Running };
 
+// The fast loop decodes up to kLiteralsPerRefill literals after each refill (every one may take the
+// longest code), then a match: its length code and extra bits still fit the bits left, the distance code
+// and its extra bits take one refill before them, or (with fewer than 48 bits per refill, 32-bit words)
+// one before each.
+constexpr unsigned kLiteralsPerRefill = kRefillBits / kMaxCodeBits;
+constexpr bool kOneRefillPerDistance = kRefillBits >= kMaxCodeBits + kMaxDistanceExtra;
+static_assert(kLiteralsPerRefill >= 1, "a refill covers a literal");
+static_assert(kRefillBits - (kLiteralsPerRefill - 1) * kMaxCodeBits >= kMaxCodeBits + kMaxLengthExtra,
+              "after the literals, a refill still covers a length code and its extra bits");
+static_assert(kRefillBits >= kMaxCodeBits && kRefillBits >= kMaxDistanceExtra,
+              "a refill covers a distance code, then its bits");
 // Margins of the fast loop, from one iteration's worst case:
-//  - output: a literal and a longest match (the second literal of an iteration returns to the top);
-//  - input: every RefillFast loads one word and advances at most (kWordBits - 1) / 8 bytes. An iteration
-//    refills at its top and after a first literal; with fewer than 48 bits per refill (32-bit words) it
-//    also refills before the distance code and before the distance's extra bits.
-constexpr bool kOneRefillPerMatch =
-    kRefillBits >= kMaxCodeBits + kMaxLengthExtra + kMaxCodeBits + kMaxDistanceExtra;
-constexpr unsigned kRefillsPerIteration = kOneRefillPerMatch ? 2 : 4;
-constexpr std::ptrdiff_t kFastOutputMargin = 1 + kMaxMatch;
+//  - output: the literals of one refill and a longest match;
+//  - input: every RefillFast loads one word and advances at most (kWordBits - 1) / 8 bytes; an iteration
+//    refills at its top and before the distance (and before the distance's extra bits).
+constexpr unsigned kRefillsPerIteration = kOneRefillPerDistance ? 2 : 3;
+constexpr std::ptrdiff_t kFastOutputMargin = kLiteralsPerRefill + kMaxMatch;
 constexpr std::ptrdiff_t kFastInputMargin =
     (kRefillsPerIteration - 1) * ((kWordBits - 1) / 8) + sizeof(BitWord);
-static_assert(kRefillBits >= kMaxCodeBits + kMaxLengthExtra,
-              "a refill covers a length code and its extra bits");
-static_assert(kRefillBits >= kMaxCodeBits && kRefillBits >= kMaxDistanceExtra,
-              "and a distance code, then its bits");
 
 ZV_ALWAYS_INLINE void RefillFast(const std::uint8_t*& in, BitWord& bits, unsigned& count) {
     BitWord word;
@@ -442,19 +456,16 @@ BlockStatus DecodeHuffmanBlock(Stream& s, Table literals, Table distances) {
         while (end - in >= kFastInputMargin && outEnd - out >= kFastOutputMargin) {
             RefillFast(in, bits, count);
             std::uint32_t e = LookupFast(literals, bits, count);
-            if (EntryOp(e) == kOpLiteral) {
+            // A run of literals stays here, without going back to the top for every byte.
+            unsigned left = kLiteralsPerRefill;
+            while (EntryOp(e) == kOpLiteral) {
                 bits >>= EntryBits(e);
                 count -= EntryBits(e);
                 *out++ = static_cast<std::uint8_t>(EntryValue(e));
-                RefillFast(in, bits, count);
+                if (--left == 0) break;
                 e = LookupFast(literals, bits, count);
-                if (EntryOp(e) == kOpLiteral) {
-                    bits >>= EntryBits(e);
-                    count -= EntryBits(e);
-                    *out++ = static_cast<std::uint8_t>(EntryValue(e));
-                    continue;
-                }
             }
+            if (left == 0) continue;
             unsigned op = EntryOp(e);
             if (op >= kOpEndOfBlock) {
                 if (op == kOpEndOfBlock) {
@@ -471,7 +482,7 @@ BlockStatus DecodeHuffmanBlock(Stream& s, Table literals, Table distances) {
             const unsigned length = EntryValue(e) + static_cast<unsigned>(bits & LowBits(op));
             bits >>= op;
             count -= op;
-            if (!kOneRefillPerMatch) RefillFast(in, bits, count);
+            RefillFast(in, bits, count);
             e = LookupFast(distances, bits, count);
             op = EntryOp(e);
             if (op > kMaxDistanceExtra) {
@@ -480,7 +491,7 @@ BlockStatus DecodeHuffmanBlock(Stream& s, Table literals, Table distances) {
             }
             bits >>= EntryBits(e);
             count -= EntryBits(e);
-            if (!kOneRefillPerMatch) RefillFast(in, bits, count);
+            if (!kOneRefillPerDistance) RefillFast(in, bits, count);
             const unsigned distance = EntryValue(e) + static_cast<unsigned>(bits & LowBits(op));
             bits >>= op;
             count -= op;

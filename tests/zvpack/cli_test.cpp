@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -235,6 +236,37 @@ TEST_F(ZvpackCli, ExtractNeverLeavesAHalfWrittenFile) {
         }
         EXPECT_EQ(Leftovers(dir / "out"), std::vector<std::string>{});
     }
+}
+
+// A complete file takes its name in one step, whatever held the name before: nothing there, an earlier
+// copy, or a link, which is replaced rather than written through. Nothing is left beside it.
+TEST_F(ZvpackCli, ExtractGivesEachFileItsNameWhenComplete) {
+    fs::create_directories(dir / "in");
+    zvtest::WriteFile(dir / "in/a.txt", zvtest::TextBytes(70000, 5));
+    ASSERT_EQ(Zvpack("cab -q -o " + Quote(dir / "a.cab") + " " + Quote(dir / "in/a.txt")).status, 0);
+    zvtest::WriteFile(dir / "outside.txt", "outside\n");
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> before;
+    } cases[] = {
+        {"no earlier file", [](const std::string&) {}},
+        {"an earlier copy", [](const std::string& f) { zvtest::WriteFile(f, "earlier\n"); }},
+        {"a link to a file outside",
+         [&](const std::string& f) { fs::create_symlink(dir / "outside.txt", f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir / (std::string("out/") + c.name);
+        fs::create_directories(out);
+        c.before(out + "/a.txt");
+        const auto r = Zvpack("extract -q " + Quote(dir / "a.cab") + " -d " + Quote(out));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_FALSE(fs::is_symlink(out + "/a.txt"));
+        EXPECT_EQ(zvtest::ReadFile(out + "/a.txt"), zvtest::TextBytes(70000, 5));
+        EXPECT_EQ(Leftovers(out), std::vector<std::string>{});
+    }
+    const auto outside = zvtest::ReadFile(dir / "outside.txt");
+    EXPECT_EQ(std::string(outside.begin(), outside.end()), "outside\n");
 }
 
 TEST_F(ZvpackCli, SourceDateEpochClampsStoredTimes) {

@@ -62,7 +62,8 @@ struct Extraction {
     bool infoSeen = false;   // the first cabinet-info notification of this copy was seen
     std::string nextCabinet; // the next cabinet named by the cabinet this copy began with
     std::string output;      // the file being written, under its final name
-    std::string temporary;   // the name it is written under until it is complete
+    std::string temporary;   // the name it is written under until it is complete; empty while the
+                             // file has no name (an anonymous file, given its name when complete)
     std::string lastFolder;  // the folder made for the previous file
     bool writing = false;    // `output` is open: the reader has not finished it
     std::uint32_t outputSize = 0;
@@ -105,6 +106,13 @@ bool OutputPath(const std::string& target, const std::string& stored, std::strin
     return any;
 }
 
+// Whether files can be written without a name and linked into place later: the link is made through the
+// handle's entry in /proc.
+bool AnonymousFilesWork() {
+    static const bool works = access("/proc/self/fd", X_OK) == 0;
+    return works;
+}
+
 std::int32_t OpenOutput(Extraction& x, const std::string& stored) {
     std::string path;
     // A flat package writes every file into the target folder under the part of its name after the
@@ -136,35 +144,58 @@ std::int32_t OpenOutput(Extraction& x, const std::string& stored) {
         }
         x.lastFolder = folder;
     }
-    // The file is written beside its final name and renamed when complete, so a failure or an
-    // interrupt never leaves a half-written file under that name; an earlier copy, read-only or a link,
-    // is replaced by the rename rather than written through.
-    const std::string temporary = TemporaryNameFor(path);
-    WatchTemporaryFile(temporary);
-    constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    unlink(temporary.c_str());
-    int fd = open(temporary.c_str(), kCreateFlags, 0666);
+    x.output = path;
+    // The file is written without a name, in the folder it belongs to, and linked under its final
+    // name when complete, so a failure or an interrupt never leaves a half-written file under that
+    // name, nor anything beside it. Where the file system cannot do that, it is written beside its
+    // final name and renamed when complete.
+    int fd = AnonymousFilesWork() ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+    std::string temporary;
+    if (fd < 0) {
+        temporary = TemporaryNameFor(path);
+        WatchTemporaryFile(temporary);
+        constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        unlink(temporary.c_str());
+        fd = open(temporary.c_str(), kCreateFlags, 0666);
+    }
     if (fd == 0) { // 0 would tell the reader to pass the file over
         const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
         close(fd);
         fd = moved;
     }
     if (fd < 0) {
-        ForgetTemporaryFile();
+        if (!temporary.empty()) ForgetTemporaryFile();
         x.Fail(path, "cannot create", true);
         return -1;
     }
-    x.output = path;
     x.temporary = temporary;
     x.writing = true;
     return fd;
 }
 
-// Removes the file being written after a failure; returns the reader's "failed" answer.
+// Removes the file being written after a failure (an anonymous file goes with its handle); returns the
+// reader's "failed" answer.
 std::int32_t DropTemporary(Extraction& x) {
+    if (x.temporary.empty()) return 0;
     unlink(x.temporary.c_str());
     ForgetTemporaryFile();
     return 0;
+}
+
+// Gives the complete file its final name: an anonymous file is linked there, or, when a file of that
+// name exists, linked beside it and renamed over it; a named temporary file is renamed. False with errno
+// set on failure; the anonymous file's handle stays open.
+bool NameOutput(Extraction& x, int fd) {
+    if (!x.temporary.empty()) return rename(x.temporary.c_str(), x.output.c_str()) == 0;
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, x.output.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) return false;
+    x.temporary = TemporaryNameFor(x.output);
+    WatchTemporaryFile(x.temporary);
+    unlink(x.temporary.c_str());
+    return linkat(AT_FDCWD, self, AT_FDCWD, x.temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 &&
+           rename(x.temporary.c_str(), x.output.c_str()) == 0;
 }
 
 // Gives the file its stored time (local time) and, for the read-only attribute, drops write permission.
@@ -182,12 +213,21 @@ std::int32_t CloseOutput(Extraction& x, const CabinetNotification& n) {
         close(n.fileHandle);
         return DropTemporary(x);
     }
-    if (close(n.fileHandle) != 0) {
+    // A named file is closed first, so that a late write error keeps it from its final name; an
+    // anonymous one lives only as long as its handle.
+    const bool named = !x.temporary.empty();
+    if (named && close(n.fileHandle) != 0) {
         x.Fail(x.output, "cannot write", true);
         return DropTemporary(x);
     }
-    if (rename(x.temporary.c_str(), x.output.c_str()) != 0) {
+    if (!NameOutput(x, n.fileHandle)) {
         x.Fail(x.output, "cannot replace", true);
+        if (!named) close(n.fileHandle);
+        return DropTemporary(x);
+    }
+    if (!named && close(n.fileHandle) != 0) {
+        x.Fail(x.output, "cannot write", true);
+        unlink(x.output.c_str());
         return DropTemporary(x);
     }
     ForgetTemporaryFile();
