@@ -7,6 +7,7 @@ namespace {
 using cabinet_detail::BitWord;
 using cabinet_detail::CodecTag;
 using cabinet_detail::CopyBytes;
+using cabinet_detail::CopyMatch;
 using cabinet_detail::kWordBits;
 using cabinet_detail::Le32;
 
@@ -115,6 +116,8 @@ static_assert(sizeof(MainTree::table) == 2 * 1024 && sizeof(LengthTree::table) =
               "10-bit main, 8-bit length and pretree tables");
 static_assert(kAlignedBits >= 7, "aligned-offset codes (3-bit lengths) always fit the table: no nodes");
 
+constexpr std::uint32_t kEntriesPerWord = sizeof(BitWord) / sizeof(Entry);
+
 // Builds the table of `symbols` code lengths (each 0-16). Fails on a code that is over-subscribed, or
 // incomplete without being empty.
 bool BuildTable(const std::uint8_t* lengths, unsigned symbols, unsigned bits, Entry* table, Entry* nodes) {
@@ -145,8 +148,18 @@ bool BuildTable(const std::uint8_t* lengths, unsigned symbols, unsigned bits, En
         code[k] += 1u << (kMaxCodeLength - k);
         const std::uint32_t index = c >> (kMaxCodeLength - bits);
         if (k <= bits) {
-            for (std::uint32_t i = 0; i < (1u << (bits - k)); ++i)
-                table[index + i] = Leaf(s, k);
+            // A short code fills a run of 2^(bits - k) entries aligned to its length: whole words at a
+            // time where the run holds one.
+            const std::uint32_t run = 1u << (bits - k);
+            const Entry leaf = Leaf(s, k);
+            if (run >= kEntriesPerWord) {
+                const BitWord word = leaf * (~BitWord{0} / 0xFFFF);
+                for (std::uint32_t i = 0; i < run; i += kEntriesPerWord)
+                    __builtin_memcpy(table + index + i, &word, sizeof word);
+            } else {
+                for (std::uint32_t i = 0; i < run; ++i)
+                    table[index + i] = leaf;
+            }
             continue;
         }
         Entry* slot = &table[index];
@@ -420,40 +433,6 @@ bool ReadBlockHeader(LzxState& st, BitReader& b, std::uint32_t& rawAt) {
 // one symbol at a time with the mirror written too (a match may carry the position past it); then the
 // fast loop while its margins hold; then the checked tail, one symbol at a time again.
 // ---------------------------------------------------------------------------------------------------
-
-// Copies a match of `length` bytes from `from`, which may lie before or after `out` in the window (a
-// source beyond the window end reads the mirror). Nothing is written past the match: the bytes there
-// are the oldest of the window and a later match may still copy them.
-inline void CopyMatch(std::uint8_t* out, const std::uint8_t* from, unsigned length) {
-    std::uint8_t* const end = out + length;
-    const std::size_t apart =
-        out > from ? static_cast<std::size_t>(out - from) : static_cast<std::size_t>(from - out);
-    if (apart >= 8 && length >= 8) {
-        // A forward 8-byte copy never loads a byte it has still to write when the two are 8 apart; the
-        // last, overlapping load reads bytes already final.
-        const std::ptrdiff_t delta = from - out;
-        do {
-            CopyBytes<8>(out, from);
-            out += 8;
-            from += 8;
-        } while (end - out >= 8);
-        if (out != end) CopyBytes<8>(end - 8, end - 8 + delta);
-    } else if (apart >= length) {
-        // Short and not overlapping (lengths are 2 to 7 here): two copies that may overlap each other.
-        if (length >= 4) {
-            CopyBytes<4>(out, from);
-            CopyBytes<4>(end - 4, from + length - 4);
-        } else {
-            CopyBytes<2>(out, from);
-            CopyBytes<2>(end - 2, from + length - 2);
-        }
-    } else if (out - from == 1) {
-        memset(out, *from, length); // a run of one byte
-    } else {
-        while (out != end)
-            *out++ = *from++;
-    }
-}
 
 // Decodes one symbol with every bound checked, writing the mirror where needed.
 bool DecodeSymbolChecked(LzxState& st, BitReader& b, std::uint32_t& position, std::uint32_t end,

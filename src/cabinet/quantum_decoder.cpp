@@ -214,19 +214,31 @@ inline bool Exhausted(const Decoder& d) {
     return d.padded > static_cast<std::uint32_t>(d.count);
 }
 
-inline unsigned DecodeSymbol(Decoder& d, Model& m) {
+// Decoding a symbol is most of Quantum's time: on the 64-bit host it is inlined into the block loop, which
+// then keeps L, H, V and the bit buffer in machine registers; the size-weighed 32-bit build keeps one
+// copy of it.
+#if INTPTR_MAX > INT32_MAX
+#define ZV_QUANTUM_DECODE_INLINE ZV_ALWAYS_INLINE
+#else
+#define ZV_QUANTUM_DECODE_INLINE inline
+#endif
+
+ZV_QUANTUM_DECODE_INLINE unsigned DecodeSymbol(Decoder& d, Model& m) {
     ModelEntry* e = m.entries;
     const std::uint32_t total = e[0].cumulative;
     // H >= L always: after renormalization the range is above 2^14, and the total never passes
     // kTotalLimit + kFrequencyStep, so every symbol's share of the range is at least 4.
     const std::uint32_t range = d.high - d.low + 1;
-    // A damaged stream may leave V outside [L, H]; the 16-bit difference keeps the search in bounds.
-    const std::uint32_t target = ((((d.value - d.low) & 0xFFFF) + 1) * total - 1) / range;
+    // The symbol is the one whose cumulative frequencies bound the target ((V - L + 1) * total - 1) /
+    // range. Entry i + 1 lies above the target exactly when its frequency times the range reaches
+    // (V - L + 1) * total, which the search tests without the division. A damaged stream may leave V
+    // outside [L, H]; the 16-bit difference keeps the search in bounds.
+    const std::uint32_t scaled = (((d.value - d.low) & 0xFFFF) + 1) * total;
     // The search passes every entry whose cumulative frequency grows with this symbol: count them on
     // the way (entry i itself is counted once its bounds are read). One pass over the entries instead
     // of two made decoding about a tenth faster.
     unsigned i = 0;
-    while (e[i + 1].cumulative > target) {
+    while (e[i + 1].cumulative * range >= scaled) {
         e[i].cumulative = static_cast<std::uint16_t>(e[i].cumulative + kFrequencyStep);
         ++i;
     }
@@ -359,10 +371,8 @@ CodecResult QuantumDecompress(void* handle, const std::uint8_t* in, std::uint32_
         if (from + length <= mask + 1 && to + length <= mask + 1) {
             // Neither end wraps: copy forward in the window (the match may overlap itself), then once
             // into the output.
-            const std::uint8_t* src = window + from;
             std::uint8_t* dst = window + to;
-            for (std::uint32_t k = 0; k < length; ++k)
-                dst[k] = src[k];
+            cabinet_detail::CopyMatch(dst, window + from, length);
             memcpy(out, dst, length);
             out += length;
         } else {
