@@ -98,9 +98,9 @@ bar() {
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do
     line=$(wine "$uidriver" timeout 2 wait class=#32770 exe=bar.exe progress 1008 \
-      wait class=#32770 exe=bar.exe has=133 </dev/null 2>/dev/null | tr -d '\r')
+      wait class=#32770 exe=bar.exe has=133 echo finish </dev/null 2>/dev/null | tr -d '\r')
     grep '^progress' <<<"$line" >>"$samples"
-    [ "$(grep -c . <<<"$line")" -ge 2 ] || continue
+    grep -qx finish <<<"$line" || continue
     # The finish page: the bar's last position, then Finish.
     wine "$uidriver" timeout 5 wait class=#32770 exe=bar.exe has=133 progress 1008 press 12325 </dev/null \
       2>/dev/null | tr -d '\r' | sed 's/^progress/final/' | grep '^final' >>"$samples"
