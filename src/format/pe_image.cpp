@@ -46,15 +46,15 @@ bool ImageCrc(ReadAtFunction readAt, void* context, std::uint32_t imageEnd, cons
     std::uint8_t chunk[1024];
     if (!readAt(context, kPeHeaderOffsetField, chunk, 4)) return false;
     const std::uint32_t peOffset = U32(chunk);
-    const std::uint32_t skipped[2][2] = {{peOffset + kCheckSumField, 4},
-                                         {peOffset + kSecurityDirectoryField, 8}};
+    const std::uint32_t skippedAt[2] = {peOffset + kCheckSumField, peOffset + kSecurityDirectoryField};
+    const std::uint32_t skippedSize[2] = {4, 8};
     crc = 0xFFFFFFFFu;
     for (std::uint32_t at = 0; at < imageEnd;) {
         const std::uint32_t n = imageEnd - at < sizeof chunk ? imageEnd - at : sizeof chunk;
         if (!readAt(context, at, chunk, n)) return false;
-        for (const auto& field : skipped)
-            for (std::uint32_t k = 0; k < field[1]; ++k)
-                if (field[0] + k - at < n) chunk[field[0] + k - at] = 0;
+        for (int f = 0; f < 2; ++f)
+            for (std::uint32_t k = 0; k < skippedSize[f]; ++k)
+                if (skippedAt[f] + k - at < n) chunk[skippedAt[f] + k - at] = 0;
         crc = Crc32Update(table, chunk, n, crc);
         at += n;
     }
