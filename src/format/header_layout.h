@@ -12,6 +12,8 @@
 // The builder ends the records with an integrity record (TAG_HEADER_CRC): the CRC-32 of every decoded
 // byte in front of it. Readers that do not know the tag pass over it; the stub and zvpack check it
 // before any record is used. A block without it (an older package) is read as before.
+// In front of it the builder writes TAG_IMAGE_CRC: the CRC-32 of the stub's executable image as written
+// into the package (ImageCrc, pe_image.h), which the stub checks before it uses any record.
 #pragma once
 #include <cstdint>
 
@@ -53,11 +55,15 @@ enum HeaderTag : std::uint8_t {
     // payload: u32 CRC-32 of the decoded block in front of this record; always the last record. No
     // single-bit change turns 127 into another tag in use, nor another tag in use into 127.
     TAG_HEADER_CRC = 127,
+    // payload: u32 CRC-32 of the executable image in front of the length word (ImageCrc). Not one bit
+    // away from 127 nor from a tag in use.
+    TAG_IMAGE_CRC = 96,
 };
 
 // The integrity record: tag, u16 length 4, u32 CRC-32.
 inline constexpr std::uint32_t kHeaderCrcPayloadSize = 4;
 inline constexpr std::uint32_t kHeaderCrcRecordSize = 3 + kHeaderCrcPayloadSize;
+// The image's record has the same form: tag, u16 length 4, u32 CRC-32.
 
 inline constexpr bool TagHasValueByte(std::uint8_t tag) {
     return (tag & 0x80) != 0;

@@ -112,27 +112,28 @@ void ApplyByteRecord(std::uint8_t tag, std::uint8_t value, PackageHeader& h, con
     }
 }
 
-// Walks the records behind the piece tables by their framing alone, using none of them; true when one
-// carries the integrity tag (also one whose length runs past the end of the block).
-bool WalkMeetsIntegrityTag(const std::uint8_t* block, std::uint32_t length) {
+// Walks the records behind the piece tables by their framing alone, using none of them. Returns the
+// offset of the first record with `tag` (also one whose length runs past the end of the block), or 0.
+std::uint32_t FindRecord(const std::uint8_t* block, std::uint32_t length, std::uint8_t wanted) {
+    if (length < 5) return 0;
     const std::uint32_t count = block[3];
     std::uint32_t pos = 4 + 4 * count;
-    if (pos >= length) return false;
+    if (pos >= length) return 0;
     if (block[pos++] == kCrcTableMarker) pos += 4 * count;
     while (pos < length) {
         const std::uint8_t tag = block[pos++];
-        if (tag == TAG_HEADER_CRC) return true;
+        if (tag == wanted) return pos - 1;
         if (TagHasValueByte(tag)) {
             ++pos;
             continue;
         }
-        if (length - pos < 2) return false;
+        if (length - pos < 2) return 0;
         const std::uint32_t size = block[pos] | (block[pos + 1] << 8);
         pos += 2;
-        if (length - pos < size) return false;
+        if (length - pos < size) return 0;
         pos += size;
     }
-    return false;
+    return 0;
 }
 
 std::uint32_t* ReadU32Table(const std::uint8_t* p, std::uint32_t count, const HeaderEnvironment& env) {
@@ -161,8 +162,25 @@ HeaderIntegrity CheckHeaderIntegrity(const Crc32Table& table, const std::uint8_t
             endsInRecord = record[0] == TAG_HEADER_CRC;
         }
     }
-    if (!endsInRecord && !crcMatches && !WalkMeetsIntegrityTag(block, length)) return HEADER_INTEGRITY_ABSENT;
+    if (!endsInRecord && !crcMatches && !FindRecord(block, length, TAG_HEADER_CRC))
+        return HEADER_INTEGRITY_ABSENT;
     return endsInRecord && crcMatches ? HEADER_INTEGRITY_INTACT : HEADER_INTEGRITY_DAMAGED;
+}
+
+HeaderIntegrity CheckImageIntegrity(const Crc32Table& table, const std::uint8_t* block, std::uint32_t length,
+                                    ReadAtFunction readAt, void* context, std::uint32_t imageEnd,
+                                    std::uint32_t* stored, std::uint32_t* computed) {
+    const std::uint32_t at = FindRecord(block, length, TAG_IMAGE_CRC);
+    if (!at) return HEADER_INTEGRITY_ABSENT;
+    const std::uint8_t* record = block + at;
+    std::uint32_t crc = 0;
+    if (length - at < kHeaderCrcRecordSize || record[1] != kHeaderCrcPayloadSize || record[2] != 0 ||
+        !ImageCrc(readAt, context, imageEnd, table, crc))
+        return HEADER_INTEGRITY_DAMAGED;
+    const std::uint32_t listed = ReadU32(record + 3);
+    if (stored) *stored = listed;
+    if (computed) *computed = crc;
+    return crc == listed ? HEADER_INTEGRITY_INTACT : HEADER_INTEGRITY_DAMAGED;
 }
 
 std::int32_t ParseHeader(const std::uint8_t* block, std::uint32_t length, PackageHeader& h,

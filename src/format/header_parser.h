@@ -6,6 +6,7 @@
 
 #include "crc32.h"
 #include "package_header.h"
+#include "pe_image.h"
 #include "status_codes.h"
 
 namespace zv {
@@ -37,6 +38,14 @@ enum HeaderIntegrity {
 // bytes in front of it, when the block ends in a record of four bytes.
 HeaderIntegrity CheckHeaderIntegrity(const Crc32Table& table, const std::uint8_t* block, std::uint32_t length,
                                      std::uint32_t* stored, std::uint32_t* computed);
+
+// Checks the image's record (TAG_IMAGE_CRC) of a decoded block against the executable image read
+// through `readAt` (ImageCrc), without using any other record: ABSENT when no record carries the tag,
+// INTACT when its CRC-32 matches, DAMAGED when it does not, when the record is not of its form or when
+// the image cannot be read. `stored` and `computed` (either may be null) as for CheckHeaderIntegrity.
+HeaderIntegrity CheckImageIntegrity(const Crc32Table& table, const std::uint8_t* block, std::uint32_t length,
+                                    ReadAtFunction readAt, void* context, std::uint32_t imageEnd,
+                                    std::uint32_t* stored, std::uint32_t* computed);
 
 // Parses `block` (length bytes, already unscrambled) into `header`, which must be empty (zeroed)
 // apart from ShowCode. Returns RUN_OK, RUN_BAD_HEADER, RUN_NO_MEMORY, or the status left by

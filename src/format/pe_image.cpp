@@ -14,6 +14,9 @@ constexpr std::uint32_t kDosHeaderSize = 64;
 constexpr std::uint32_t kPeHeaderOffsetField = 60;
 constexpr std::uint32_t kSignatureAndFileHeaderSize = 24; // "PE\0\0" + the 20-byte file header
 constexpr std::uint32_t kSectionHeaderSize = 40;
+// Offsets from the PE signature of the fields a signing tool rewrites (PE32 optional header).
+constexpr std::uint32_t kCheckSumField = kSignatureAndFileHeaderSize + 64;
+constexpr std::uint32_t kSecurityDirectoryField = kSignatureAndFileHeaderSize + 96 + 4 * 8;
 
 } // namespace
 
@@ -36,6 +39,27 @@ std::uint32_t ComputeImageEnd(ReadAtFunction readAt, void* context) {
         end += U32(section + 16);            // SizeOfRawData
     }
     return end;
+}
+
+bool ImageCrc(ReadAtFunction readAt, void* context, std::uint32_t imageEnd, const Crc32Table& table,
+              std::uint32_t& crc) {
+    std::uint8_t chunk[1024];
+    if (!readAt(context, kPeHeaderOffsetField, chunk, 4)) return false;
+    const std::uint32_t peOffset = U32(chunk);
+    const std::uint32_t skippedAt[2] = {peOffset + kCheckSumField, peOffset + kSecurityDirectoryField};
+    const std::uint32_t skippedSize[2] = {4, 8};
+    crc = 0xFFFFFFFFu;
+    for (std::uint32_t at = 0; at < imageEnd;) {
+        const std::uint32_t n = imageEnd - at < sizeof chunk ? imageEnd - at : sizeof chunk;
+        if (!readAt(context, at, chunk, n)) return false;
+        for (int f = 0; f < 2; ++f)
+            for (std::uint32_t k = 0; k < skippedSize[f]; ++k)
+                if (skippedAt[f] + k - at < n) chunk[skippedAt[f] + k - at] = 0;
+        crc = Crc32Update(table, chunk, n, crc);
+        at += n;
+    }
+    crc = ~crc;
+    return true;
 }
 
 } // namespace zv

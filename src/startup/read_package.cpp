@@ -40,7 +40,12 @@ std::int32_t ReadHeaderBlock(int handle, std::uint32_t imageEnd, std::uint32_t f
     std::int32_t status = zv::RUN_BAD_HEADER;
     if (FileRead(handle, block, length) == length) {
         zv::HeaderScramblerDecode(block, length);
-        status = zv::ParseHeader(block, length, gPackageHeader, kHeaderEnvironment);
+        // The image's own CRC-32 first: damaged code in it must not get as far as the records.
+        zv::Crc32Table table;
+        zv::BuildCrc32Table(table);
+        if (zv::CheckImageIntegrity(table, block, length, ReadAt, &handle, imageEnd, nullptr, nullptr) !=
+            zv::HEADER_INTEGRITY_DAMAGED)
+            status = zv::ParseHeader(block, length, gPackageHeader, kHeaderEnvironment);
         if (status == zv::RUN_OK) gPackageHeader.PiecesOffset = imageEnd + 4 + length;
     }
     MemFree(block);

@@ -134,6 +134,26 @@ for item in "${check_items[@]}"; do
       printf "$(printf '\\%03o' $((byte ^ 0xFF)))" | dd of="$pkg" bs=1 seek="$at" conv=notrunc status=none
       ;;
     cut) truncate -s "-$path" "$pkg" ;; # cut N: the package loses its last N bytes
+    flip-image) # flip-image code|resources|header: a byte of the stub's image inverted
+      python3 - "$pkg" "$path" <<'EOF' || fail "cannot damage the image"
+import struct, sys
+path, where = sys.argv[1], sys.argv[2]
+d = bytearray(open(path, "rb").read())
+pe = struct.unpack_from("<I", d, 60)[0]
+count, optional = struct.unpack_from("<H", d, pe + 6)[0], struct.unpack_from("<H", d, pe + 20)[0]
+sections = {}
+for i in range(count):
+    at = pe + 24 + optional + 40 * i
+    name = d[at:at + 8].rstrip(b"\0").decode()
+    sections[name] = struct.unpack_from("<II", d, at + 16)  # size, offset of the raw data
+# The middle of the code or of the resources; in the PE header, the file header's time stamp.
+at = {"code": lambda: sections[".text"][1] + sections[".text"][0] // 2,
+      "resources": lambda: sections[".rsrc"][1] + sections[".rsrc"][0] // 2,
+      "header": lambda: pe + 8}[where]()
+d[at] ^= 0xFF
+open(path, "wb").write(d)
+EOF
+      ;;
     version) # version V: the prefix reports Windows version V (Wine's name), whatever ZV_WINE_VERSION says
       wine_report_version "$path" || fail "cannot make the prefix report $path" ;;
     signed) # signed: the built package signed with osslsigncode and a certificate made here

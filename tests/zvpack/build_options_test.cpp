@@ -103,6 +103,9 @@ TEST(BuildOptions, SizesAndFolderVariablesThatAreAccepted) {
 }
 
 TEST(BuildOptions, WrongLinesGiveTheComplaint) {
+    const char* const kRecordComplaint =
+        "--record takes TAG:TEXT with a tag from 0 to 126 other than 96 (96 is "
+        "the stub image's CRC-32, 127 is the integrity record)";
     struct Case {
         std::string line;
         const char* complaint;
@@ -120,10 +123,9 @@ TEST(BuildOptions, WrongLinesGiveTheComplaint) {
         {"-o p.exe --blob-compress lz in", "--blob-compress takes szdd or none"},
         {"-o p.exe --compress lzx:14 in", "--compress takes none, mszip[:fast|best], "
                                           "lzx[:15..21][:fast|best] or quantum[:10..21][:fast|best]"},
-        {"-o p.exe --record 128:x in",
-         "--record takes TAG:TEXT with a tag from 0 to 126 (127 is the integrity record)"},
-        {"-o p.exe --record 127:x in",
-         "--record takes TAG:TEXT with a tag from 0 to 126 (127 is the integrity record)"},
+        {"-o p.exe --record 128:x in", kRecordComplaint},
+        {"-o p.exe --record 127:x in", kRecordComplaint},
+        {"-o p.exe --record 96:x in", kRecordComplaint},
         {"-o p.exe --record-byte 150:256 in",
          "--record-byte takes TAG:N with a tag from 128 to 255 and N from 0 to 255"},
         {"-o p.exe --raw-tail abc in", "--raw-tail takes an even number of hex digits"},

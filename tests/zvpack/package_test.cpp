@@ -266,7 +266,7 @@ TEST_F(ZvpackPackage, PackagesWithAndWithoutTheIntegrityRecord) {
     const std::string older = ZV_OLDER_PACKAGE;
     auto r = Zvpack("verify " + Quote(older));
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find(", no integrity record\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", no integrity record, no image CRC-32\n"), std::string::npos) << r.out;
     r = Zvpack("extract " + Quote(older) + " -d " + Quote(dir / "older"));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(zvtest::ReadFile(dir / "older/hello.txt"), (Bytes{'h', 'e', 'l', 'l', 'o', '\n'}));
@@ -286,13 +286,69 @@ TEST_F(ZvpackPackage, PackagesWithAndWithoutTheIntegrityRecord) {
     ASSERT_EQ(Build("--title T --language none --no-header-crc").status, 0);
     const zvpack::Package without = ReadBack(zvtest::ReadFile(dir / "p.exe"));
     EXPECT_FALSE(without.integrityRecord);
-    EXPECT_EQ(without.records.back().tag, zv::TAG_TITLE);
+    EXPECT_EQ(without.records.back().tag, zv::TAG_IMAGE_CRC);
     EXPECT_EQ(without.headerLength + zv::kHeaderCrcRecordSize, with.headerLength);
 
-    // Its tag is not for raw records.
-    r = Build("--record 127:abcd");
-    EXPECT_EQ(r.status, 2) << r.out;
-    EXPECT_NE(r.out.find("127 is the integrity record"), std::string::npos) << r.out;
+    // Their tags are not for raw records.
+    for (const char* record : {"127:abcd", "96:abcd"}) {
+        r = Build(std::string("--record ") + record);
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.out.find("96 is the stub image's CRC-32, 127 is the integrity record"), std::string::npos)
+            << r.out;
+    }
+}
+
+// The stub image's CRC-32 (tag 96) sits in front of the integrity record; verify and extract refuse a
+// package whose image no longer matches it, wherever the damage lies, and read one without it as before.
+TEST_F(ZvpackPackage, StubImageCrc) {
+    ASSERT_EQ(Build("--title T --language none").status, 0);
+    const Bytes built = zvtest::ReadFile(dir / "p.exe");
+    const zvpack::Package p = ReadBack(built);
+    EXPECT_TRUE(p.imageRecord);
+    ASSERT_GE(p.records.size(), 2u);
+    EXPECT_EQ(p.records[p.records.size() - 2].tag, zv::TAG_IMAGE_CRC);
+    auto r = Zvpack("verify " + Quote(dir / "p.exe"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("  ImageCrc          ( 96): 0x"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", matches the stub's image\n"), std::string::npos) << r.out;
+
+    const std::uint32_t pe = built[60] | built[61] << 8;
+    struct Case {
+        const char* what;
+        std::uint32_t offset;
+    } cases[] = {
+        {"DOS header", 2},
+        {"PE signature", pe},
+        {"entry point", pe + 24 + 16},
+        {"code", p.imageEnd / 3},
+        {"last byte of the image", p.imageEnd - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = built;
+        damaged[c.offset] ^= 0x10;
+        zvtest::WriteFile(dir / "d.exe", damaged);
+        for (const std::string& command : {"verify " + Quote(dir / "d.exe"),
+                                           "extract " + Quote(dir / "d.exe") + " -d " + Quote(dir / "d")}) {
+            r = Zvpack(command);
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_NE(r.out.find("the stub's image is damaged"), std::string::npos) << r.out;
+        }
+    }
+
+    // The fields a signing tool rewrites (CheckSum, the security directory entry) are not counted.
+    Bytes resigned = built;
+    for (std::uint32_t at : {pe + 24 + 64, pe + 24 + 128, pe + 24 + 132})
+        resigned[at] ^= 0x5A;
+    EXPECT_TRUE(ReadBack(resigned).imageRecord);
+
+    ASSERT_EQ(Build("--title T --language none --no-image-crc").status, 0);
+    const zvpack::Package without = ReadBack(zvtest::ReadFile(dir / "p.exe"));
+    EXPECT_FALSE(without.imageRecord);
+    EXPECT_TRUE(without.integrityRecord);
+    r = Zvpack("verify " + Quote(dir / "p.exe"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(", no image CRC-32\n"), std::string::npos) << r.out;
 }
 
 // A package signed after building keeps working: the signing tool pads the file and appends its
@@ -391,17 +447,17 @@ TEST_F(ZvpackPackage, AFileSplitAcrossPiecesIsAnError) {
 // "none" leaves it out, on the command line and in a project file.
 TEST_F(ZvpackPackage, TheEnglishLanguageFileIsEmbeddedUnlessNone) {
     const Bytes english = zvtest::ReadFile(ZV_ENGLISH_LANGUAGE);
-    zvtest::WriteFile(dir / "none.ini", Bytes{'[', 'p', 'a', 'c', 'k', 'a', 'g', 'e', ']', '\n', 'l', 'a', 'n',
-                                              'g', 'u', 'a', 'g', 'e', '=', 'n', 'o', 'n', 'e', '\n'});
+    zvtest::WriteFile(dir / "none.ini", Bytes{'[', 'p', 'a', 'c', 'k', 'a', 'g', 'e', ']', '\n', 'l', 'a',
+                                              'n', 'g', 'u', 'a', 'g', 'e', '=', 'n', 'o', 'n',  'e', '\n'});
     struct Case {
         std::string project; // a project file given first
         std::string options;
         bool embedded;
     };
-    for (const Case& c : {Case{"", "", true}, Case{"", "--language none", false},
-                          Case{Quote(dir / "none.ini"), "", false}}) {
-        const auto r = Zvpack("build " + c.project + " --stub " + Quote(stub) + " -o " + Quote(dir / "p.exe") +
-                              " --title T " + c.options + " " + Quote(dir / "in"));
+    for (const Case& c :
+         {Case{"", "", true}, Case{"", "--language none", false}, Case{Quote(dir / "none.ini"), "", false}}) {
+        const auto r = Zvpack("build " + c.project + " --stub " + Quote(stub) + " -o " +
+                              Quote(dir / "p.exe") + " --title T " + c.options + " " + Quote(dir / "in"));
         ASSERT_EQ(r.status, 0) << c.project << c.options << r.out;
         const zvpack::Package p = ReadBack(zvtest::ReadFile(dir / "p.exe"));
         Bytes found;
@@ -428,12 +484,12 @@ TEST_F(ZvpackPackage, BlobRecordsHoldWhatTheOptionsAskedFor) {
     std::vector<std::uint8_t> tags;
     for (const auto& record : p.records)
         tags.push_back(record.tag);
-    // The entry point mask follows the library, whatever the order on the command line; the integrity
-    // record comes last.
+    // The entry point mask follows the library, whatever the order on the command line; the stub image's
+    // CRC-32 and the integrity record come last.
     EXPECT_EQ(tags, (std::vector<std::uint8_t>{zv::TAG_WELCOME_TEXT, zv::TAG_LANGUAGE_FILE,
                                                zv::TAG_EXTENSION_LIBRARY, zv::TAG_ENTRY_POINT_MASK,
-                                               zv::TAG_HEADER_CRC}));
-    ASSERT_EQ(p.records.size(), 5u);
+                                               zv::TAG_IMAGE_CRC, zv::TAG_HEADER_CRC}));
+    ASSERT_EQ(p.records.size(), 6u);
     EXPECT_TRUE(zvpack::IsSzdd(p.records[0].payload));
     EXPECT_LT(p.records[0].payload.size(), welcome.size() / 2);
     if (zvtest::HaveProgram("msexpand")) {

@@ -80,6 +80,9 @@ const std::vector<BuildOptionInfo> kBuildOptions = {
     {"--no-header-crc", nullptr, V::None, nullptr, false,
      "leave out the header's integrity record (tag 127, the header block's\n"
      "CRC-32), as packages made before it had none"},
+    {"--no-image-crc", nullptr, V::None, nullptr, false,
+     "leave out the CRC-32 of the stub's image (tag 96), as packages made\n"
+     "before it had none"},
     {"--raw-signature", nullptr, V::Text, "TEXT", false,
      "write TEXT in place of the header signature (damaged packages for tests)"},
     {"--raw-tail", nullptr, V::Text, "HEX", false,
@@ -296,6 +299,8 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
             o.header.crcTable = false;
         } else if (flag == "--no-header-crc") {
             o.header.integrityRecord = false;
+        } else if (flag == "--no-image-crc") {
+            o.header.imageRecord = false;
         } else if (flag == "-q") {
             o.verbosity = Verbosity::Quiet;
         } else if (flag == "-v") {
@@ -369,8 +374,9 @@ std::string ApplyBuildOptions(const std::vector<GivenOption>& given, const std::
             if (const std::string why = ParseVersionInfo(v, text); !why.empty()) return complain(why);
             o.branding.versionInfo.push_back(text);
         } else if (flag == "--record") {
-            if (!SplitTagged(v, 0, zv::TAG_HEADER_CRC - 1, tag, v))
-                return complain(a + " takes TAG:TEXT with a tag from 0 to 126 (127 is the integrity record)");
+            if (!SplitTagged(v, 0, zv::TAG_HEADER_CRC - 1, tag, v) || tag == zv::TAG_IMAGE_CRC)
+                return complain(a + " takes TAG:TEXT with a tag from 0 to 126 other than 96 (96 is the stub "
+                                    "image's CRC-32, 127 is the integrity record)");
             raw.push_back(Text(tag, v));
         } else if (flag == "--record-byte") {
             if (!SplitTagged(v, 128, 255, tag, v) || !ParseNumber(v, 255, n))

@@ -50,6 +50,14 @@ std::uint32_t ImageEndOf(const std::uint8_t* data, std::uint64_t size) {
     return zv::ComputeImageEnd(ReadAt, &bytes);
 }
 
+std::uint32_t StubImageCrc(const std::uint8_t* data, std::uint64_t size) {
+    Bytes bytes{data, size};
+    zv::Crc32Table table;
+    zv::BuildCrc32Table(table);
+    std::uint32_t crc = 0;
+    return zv::ImageCrc(ReadAt, &bytes, ImageEndOf(data, size), table, crc) ? crc : 0;
+}
+
 PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p, std::string& problem) {
     p = Package{};
     if (size < 64 || data[0] != 'M' || data[1] != 'Z') {
@@ -97,6 +105,21 @@ PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p
         return PackageKind::kDamaged;
     case zv::HEADER_INTEGRITY_INTACT:
         p.integrityRecord = true;
+        break;
+    case zv::HEADER_INTEGRITY_ABSENT:
+        break;
+    }
+    Bytes bytes{data, size};
+    listed = computed = 0;
+    switch (zv::CheckImageIntegrity(table, p.block.data(), length, ReadAt, &bytes, p.imageEnd, &listed,
+                                    &computed)) {
+    case zv::HEADER_INTEGRITY_DAMAGED:
+        problem = listed == computed ? "the header block's record of the stub's image is not of its form"
+                                     : "the stub's image is damaged: its CRC-32 is " + Hex32(computed) +
+                                           ", the header lists " + Hex32(listed);
+        return PackageKind::kDamaged;
+    case zv::HEADER_INTEGRITY_INTACT:
+        p.imageRecord = true;
         break;
     case zv::HEADER_INTEGRITY_ABSENT:
         break;
@@ -193,6 +216,8 @@ std::string TagName(std::uint8_t tag) {
         return "UseTempFolder";
     case zv::TAG_HEADER_CRC:
         return "HeaderCrc";
+    case zv::TAG_IMAGE_CRC:
+        return "ImageCrc";
     default:
         return "record " + std::to_string(tag);
     }

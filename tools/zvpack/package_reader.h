@@ -27,6 +27,7 @@ struct Package {
     std::vector<std::uint8_t> block; // the decoded header block
     bool crcTable = false;
     bool integrityRecord = false; // the block ends in an intact integrity record
+    bool imageRecord = false;     // the block carries the stub image's CRC-32 and the image matches it
     std::vector<PackagePiece> pieces;
     std::vector<PackageRecord> records; // in stream order
     bool passwordProtected = false;     // record 12 is present
@@ -48,6 +49,10 @@ PackageKind ReadPackage(const std::uint8_t* data, std::uint64_t size, Package& p
 
 // Where the executable image in `data` ends by its section table (0 when the headers are cut short).
 std::uint32_t ImageEndOf(const std::uint8_t* data, std::uint64_t size);
+
+// The CRC-32 of the executable image at the start of `data` as the stub checks it (zv::ImageCrc); 0 when
+// the image cannot be read.
+std::uint32_t StubImageCrc(const std::uint8_t* data, std::uint64_t size);
 
 // How many bytes of the piece lie beyond the end of a file of `fileSize` bytes.
 std::uint64_t PieceMissingBytes(const PackagePiece& piece, std::uint64_t fileSize);

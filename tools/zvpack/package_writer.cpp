@@ -6,6 +6,7 @@
 
 #include "header_layout.h"
 #include "header_scrambler.h"
+#include "package_reader.h"
 #include "password_digest.h"
 
 namespace zvpack {
@@ -17,6 +18,14 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 constexpr std::size_t kMaxRecordPayload = 0xFFFF;
+
+// A record of one CRC-32: tag, length 4, the value.
+void PutCrcRecord(std::vector<std::uint8_t>& block, std::uint8_t tag, std::uint32_t crc) {
+    block.push_back(tag);
+    block.push_back(static_cast<std::uint8_t>(zv::kHeaderCrcPayloadSize));
+    block.push_back(0);
+    PutU32(block, crc);
+}
 
 } // namespace
 
@@ -82,13 +91,9 @@ std::vector<std::uint8_t> BuildHeaderBlockOfSummaries(const HeaderSpec& spec,
         block.insert(block.end(), r.payload.begin(), r.payload.end());
     }
     block.insert(block.end(), spec.rawTail.begin(), spec.rawTail.end());
-    if (spec.integrityRecord) {
-        const std::uint32_t crc = PieceCrc32(block); // the same CRC-32, over the block so far
-        block.push_back(zv::TAG_HEADER_CRC);
-        block.push_back(static_cast<std::uint8_t>(zv::kHeaderCrcPayloadSize));
-        block.push_back(0);
-        PutU32(block, crc);
-    }
+    if (spec.imageCrc) PutCrcRecord(block, zv::TAG_IMAGE_CRC, *spec.imageCrc);
+    // The same CRC-32 as the pieces', over the block so far.
+    if (spec.integrityRecord) PutCrcRecord(block, zv::TAG_HEADER_CRC, PieceCrc32(block));
     return block;
 }
 
@@ -104,10 +109,17 @@ std::vector<std::uint8_t> ScrambledHeader(const HeaderSpec& spec, const std::vec
     return out;
 }
 
+// The spec with the stub image's CRC-32 when it asks for the image record.
+HeaderSpec WithImageCrc(HeaderSpec spec, const std::vector<std::uint8_t>& stub) {
+    if (spec.imageRecord) spec.imageCrc = StubImageCrc(stub.data(), stub.size());
+    return spec;
+}
+
 } // namespace
 
 bool PackageFileWriter::Open(const std::string& path, const std::vector<std::uint8_t>& stub,
                              std::size_t expectedPieces) {
+    spec_ = WithImageCrc(spec_, stub);
     if (!out_.Open(path) || !out_.Write(stub.data(), stub.size())) return false;
     headerAt_ = stub.size();
     piecesAt_ = headerAt_ + ScrambledHeader(spec_, std::vector<PieceSummary>(expectedPieces)).size();
@@ -185,7 +197,8 @@ bool PackageFileWriter::Finish() {
 std::vector<std::uint8_t> BuildPackage(const std::vector<std::uint8_t>& stub, const HeaderSpec& spec,
                                        const std::vector<std::vector<std::uint8_t>>& pieces) {
     std::vector<std::uint8_t> out = stub;
-    const std::vector<std::uint8_t> header = ScrambledHeader(spec, SummariesOf(spec, pieces));
+    const HeaderSpec withImage = WithImageCrc(spec, stub);
+    const std::vector<std::uint8_t> header = ScrambledHeader(withImage, SummariesOf(spec, pieces));
     out.insert(out.end(), header.begin(), header.end());
     for (const auto& piece : pieces)
         out.insert(out.end(), piece.begin(), piece.end());

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,11 @@ struct HeaderRecord {
 };
 
 struct HeaderSpec {
-    std::vector<HeaderRecord> records; // written in this order
-    bool crcTable = true;              // write the CRC-32 table of the pieces
-    bool integrityRecord = true;       // end the block with the CRC-32 of everything in front of it
+    std::vector<HeaderRecord> records;     // written in this order
+    bool crcTable = true;                  // write the CRC-32 table of the pieces
+    bool integrityRecord = true;           // end the block with the CRC-32 of everything in front of it
+    bool imageRecord = true;               // the writers put the stub image's CRC-32 in front of that
+    std::optional<std::uint32_t> imageCrc; // the image record's value: set by the writers from the stub
     // Test hooks for damaged headers: the signature written in place of "SCG", and raw bytes
     // appended behind the records (before scrambling; the integrity record still comes last).
     std::string signature = "SCG";
@@ -78,7 +81,7 @@ class PackageFileWriter final : public PieceStore {
     const std::uint8_t* Prepared(const std::uint8_t* bytes, std::size_t size, std::uint64_t at);
     bool MovePieces(std::uint64_t from, std::uint64_t to);
 
-    const HeaderSpec& spec_;
+    HeaderSpec spec_; // a copy: Open adds the stub image's CRC-32
     std::vector<std::uint8_t> key_;
     SafeOutput out_;
     std::uint64_t headerAt_ = 0; // where the length word goes

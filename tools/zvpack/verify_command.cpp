@@ -70,10 +70,12 @@ bool PrintRecord(const std::string& path, const PackageRecord& r) {
         std::printf("\n");
         return true;
     }
-    if (r.tag == zv::TAG_HEADER_CRC && r.payload.size() == zv::kHeaderCrcPayloadSize) {
+    if ((r.tag == zv::TAG_HEADER_CRC || r.tag == zv::TAG_IMAGE_CRC) &&
+        r.payload.size() == zv::kHeaderCrcPayloadSize) {
         const std::uint32_t crc = r.payload[0] | r.payload[1] << 8 | r.payload[2] << 16 |
                                   static_cast<std::uint32_t>(r.payload[3]) << 24;
-        std::printf("%s, matches the header block\n", Hex32(crc).c_str());
+        std::printf("%s, matches the %s\n", Hex32(crc).c_str(),
+                    r.tag == zv::TAG_HEADER_CRC ? "header block" : "stub's image");
         return true;
     }
     if (!IsBlob(r.tag)) {
@@ -182,10 +184,10 @@ int ReportPackage(int argc, char** argv, bool decode) {
     }
     const Package& p = file.package();
     std::printf("%s: stub image %" PRIu32 " bytes, header block %" PRIu32
-                " bytes, %zu piece%s from offset %" PRIu64 "%s%s\n",
+                " bytes, %zu piece%s from offset %" PRIu64 "%s%s%s\n",
                 path.c_str(), p.imageEnd, p.headerLength, p.pieces.size(), p.pieces.size() == 1 ? "" : "s",
                 p.piecesOffset, p.crcTable ? "" : ", no CRC-32 table",
-                p.integrityRecord ? "" : ", no integrity record");
+                p.integrityRecord ? "" : ", no integrity record", p.imageRecord ? "" : ", no image CRC-32");
     bool ok = true;
     std::printf("records:\n");
     for (const PackageRecord& r : p.records)
