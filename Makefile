@@ -66,7 +66,7 @@ bench: deps win32
 	    -DCMAKE_BUILD_TYPE=MinSizeRel -DZV_STAGE_TIMING=ON
 	cmake --build $(BUILD)/win32-timing -j $(JOBS) --target zvsfx
 	# Every comparison, printed at the end as one table (also $(BENCH_DIR)/bench-table.md).
-	scripts/bench.sh $(BENCH_DIR) stub=$(STUB) stub-timed=$(abspath $(BUILD)/win32-timing/src/zvsfx.exe)
+	BUILD=$(BUILD) scripts/bench.sh $(BENCH_DIR) stub=$(STUB) stub-timed=$(abspath $(BUILD)/win32-timing/src/zvsfx.exe)
 
 # zvpack, the stub, the man page and the bash completion under PREFIX, from a release build of zvpack.
 PREFIX      ?= /usr/local
