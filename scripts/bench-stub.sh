@@ -27,6 +27,7 @@ zvpack=$build/tools/zvpack/zvpack
 work=${BENCH_WORK:-$build/bench-stub}
 shm=/dev/shm/zv-bench-stub.$$
 mkdir -p "$work"
+work=$(cd "$work" && pwd) # Wine is given absolute paths
 [ -x "$zvpack" ] || { echo "bench-stub: no $zvpack" >&2; exit 1; }
 
 # --- inputs, made once: text-like bytes (words of a fixed vocabulary, numbers, some noise) that

@@ -353,7 +353,6 @@ def table(build, work, stub_results, stub_inputs, wizard_json, stub_exe, out_md)
             else:
                 add(('encode: peer ' + name, '', '', name, times_cell(r['run']), '', note))
     if stub_results and os.path.isdir(stub_results):
-        rounds = {}
         for kind, label in (('big', 'one large file'), ('small', 'many small files')):
             f = os.path.join(stub_results, 'stub-' + kind)
             if not os.path.exists(f):
@@ -362,18 +361,27 @@ def table(build, work, stub_results, stub_inputs, wizard_json, stub_exe, out_md)
             floor = [a + b + c for a, b, c in zip(read_column(os.path.join(stub_results, 'trivial')),
                                                    read_column(os.path.join(stub_results, 'cp-' + kind)),
                                                    read_column(os.path.join(stub_results, 'decode-' + kind)))]
-            rounds[kind] = len(silent)
             o, p = wall_only(silent), wall_only(floor)
             tree = os.path.join(stub_inputs or '', kind)
             if os.path.isdir(tree):
-                label += ', %.0f MB in %d files' % (tree_bytes(tree) / MB, tree_files(tree))
+                files = tree_files(tree)
+                label += ', %.0f MB in %d file%s' % (tree_bytes(tree) / MB, files, '' if files == 1 else 's')
             add(('stub silent run under Wine, ' + label, 'wine package.exe /s', 'wall %s s' % rng(o['wall']),
                  'Wine trivial program + cp + zvpack extract', 'wall %s s' % rng(p['wall']),
                  '%.2f wall: ours takes %.2f times the sum (goal at most 1.5)' % (
                      p['wall']['median'] / o['wall']['median'], o['wall']['median'] / p['wall']['median']),
                  'wall only (Wine spreads its work over the wineserver); the sum is taken round by round'))
-        if rounds:
-            loads.append('stub (Wine) see the note')
+            wcopy = os.path.join(stub_results, 'wcopy-' + kind)
+            if os.path.exists(wcopy):
+                floor = [a + b + c for a, b, c in zip(read_column(os.path.join(stub_results, 'trivial')),
+                                                       read_column(wcopy),
+                                                       read_column(os.path.join(stub_results, 'decode-' + kind)))]
+                p = wall_only(floor)
+                add(('the same run against a copy by a Windows program under Wine', 'wine package.exe /s',
+                     'wall %s s' % rng(o['wall']), 'Wine trivial program + the same tree copied under Wine + '
+                     'zvpack extract', 'wall %s s' % rng(p['wall']), '%.2f wall: ours takes %.2f times the sum' % (
+                         p['wall']['median'] / o['wall']['median'], o['wall']['median'] / p['wall']['median']),
+                     'what creating the files costs under Wine whatever the program'))
     wiz = load_json(wizard_json) if wizard_json else None
     if wiz:
         o, p = wall_only(wiz['package']), wall_only(wiz['trivial'])

@@ -22,6 +22,7 @@ suffix=""
 export RUNS=${RUNS:-$([ "$quick" = 0 ] && echo 5 || echo 2)} BENCH_QUICK=$quick
 work=${BENCH_WORK:-$build/bench-work$suffix}
 mkdir -p "$work"
+work=$(cd "$work" && pwd) # Wine is given absolute paths
 echo "== make bench: RUNS=$RUNS, work in $work, load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 "$here/bench-table.py" inputs "$build" "$work"
