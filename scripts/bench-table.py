@@ -283,7 +283,8 @@ def speed(ours, peer):
 
 
 def mbps(nbytes, r):
-    return '%.0f MB/s CPU, %.0f MB/s wall' % (nbytes / MB / r['cpu']['median'], nbytes / MB / r['wall']['median'])
+    rate = lambda t: '%.1f' % (nbytes / MB / t) if nbytes / MB / t < 10 else '%.0f' % (nbytes / MB / t)  # noqa: E731
+    return '%s MB/s CPU, %s MB/s wall' % (rate(r['cpu']['median']), rate(r['wall']['median']))
 
 
 def load_json(path):
