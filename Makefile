@@ -61,12 +61,12 @@ bench: deps win32
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DCMAKE_BUILD_TYPE=Release -DZV_BENCH=ON -DZV_STUB=$(STUB)
 	cmake --build $(BENCH_DIR) -j $(JOBS)
-	scripts/bench.sh $(BENCH_DIR)
-	# The stub's silent run under Wine, shipped and measuring builds (the latter says where time went).
+	# The measuring build of the stub: its silent runs say where the time went, stage by stage.
 	cmake -S . -B $(BUILD)/win32-timing -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
 	    -DCMAKE_BUILD_TYPE=MinSizeRel -DZV_STAGE_TIMING=ON
 	cmake --build $(BUILD)/win32-timing -j $(JOBS) --target zvsfx
-	scripts/bench-stub.sh $(BENCH_DIR) stub=$(STUB) stub-timed=$(abspath $(BUILD)/win32-timing/src/zvsfx.exe)
+	# Every comparison, printed at the end as one table (also $(BENCH_DIR)/bench-table.md).
+	BUILD=$(BUILD) scripts/bench.sh $(BENCH_DIR) stub=$(STUB) stub-timed=$(abspath $(BUILD)/win32-timing/src/zvsfx.exe)
 
 # zvpack, the stub, the man page and the bash completion under PREFIX, from a release build of zvpack.
 PREFIX      ?= /usr/local

@@ -14,6 +14,7 @@
 # build/win32/src/zvsfx.exe, as "stub"), so two builds compare fairly on a shared machine. A stub
 # built with -DZV_STAGE_TIMING=ON also reports where its time went, stage by stage.
 # RUNS (default 5) rounds; BENCH_WORK (default HOST_BUILD/bench-stub) holds inputs and packages.
+# BENCH_QUICK=1 makes a tenth of the inputs (10 MB in one file; 500 files), to check the script.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,16 +27,19 @@ zvpack=$build/tools/zvpack/zvpack
 work=${BENCH_WORK:-$build/bench-stub}
 shm=/dev/shm/zv-bench-stub.$$
 mkdir -p "$work"
+work=$(cd "$work" && pwd) # Wine is given absolute paths
 [ -x "$zvpack" ] || { echo "bench-stub: no $zvpack" >&2; exit 1; }
 
 # --- inputs, made once: text-like bytes (words of a fixed vocabulary, numbers, some noise) that
 # MSZIP packs to about a third, from a fixed seed.
-inputs=$work/inputs
-if [ ! -f "$work/inputs.done" ]; then
+scale=10
+[ "${BENCH_QUICK:-0}" = 0 ] || scale=1
+inputs=$work/inputs-$scale
+if [ ! -f "$inputs.done" ]; then
   rm -rf "$inputs" && mkdir -p "$inputs/big" "$inputs/small"
-  python3 - "$inputs" <<'EOF'
+  python3 - "$inputs" "$scale" <<'EOF'
 import os, random, sys
-root = sys.argv[1]
+root, scale = sys.argv[1], int(sys.argv[2])
 rng = random.Random(14)
 words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 9))) for _ in range(4000)]
 def chunk(n):
@@ -50,10 +54,10 @@ def chunk(n):
     return (' '.join(out)).encode()[:n]
 block = b''.join(chunk(1 << 20) for _ in range(8))   # 8 MiB of distinct text, reused with offsets
 with open(os.path.join(root, 'big', 'big.bin'), 'wb') as f:
-    for i in range(100):
+    for i in range(10 * scale):
         start = (i * 7919 * 13) % (len(block) - 1000000)
         f.write(block[start:start + 1000000])
-for d in range(50):
+for d in range(5 * scale):
     folder = os.path.join(root, 'small', 'd%02d' % d)
     os.makedirs(folder)
     for i in range(100):
@@ -61,7 +65,7 @@ for d in range(50):
         with open(os.path.join(folder, 'f%03d.txt' % i), 'wb') as f:
             f.write(block[start:start + 20000])
 EOF
-  touch "$work/inputs.done"
+  touch "$inputs.done"
 fi
 
 # shellcheck source=wine-env.sh

@@ -6,7 +6,9 @@
 # one run of the test driver (start, wait for the window, end the program), from which the driver's
 # own start-up (its median alone) is subtracted.
 #
-#   bench-wizard-start.sh WORK_DIR
+#   bench-wizard-start.sh WORK_DIR [WINE_TEMPLATE [RESULTS.json]]
+#
+# WINE_TEMPLATE defaults to the host build's; RESULTS.json, when given, receives every time measured.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=wine-env.sh
@@ -26,16 +28,16 @@ mkdir -p "$work"
 "$zvpack" build -o "$work/first-page.exe" --stub "$stub" --title "Bench" --destination '%6%\ZentrovarBench' \
   "$root/examples/hello" >/dev/null
 
-wine_session "$(wine_default_template)" "$work/wine"
+wine_session "${2:-$(wine_default_template)}" "$work/wine"
 pkg=$(winpath "$work/first-page.exe")
 tgt=$(winpath "$target")
 
 # One driver run starts each program RUNS times, alternately, and marks the moments around each start
 # and wait with an echo; the time between the marks is taken as each line reaches this script, so
 # the driver's own start-up does not count.
-python3 - "$uidriver" "$tgt" "$pkg" "$runs" <<'PY'
-import statistics, subprocess, sys, time
-driver, target, package, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+python3 - "$uidriver" "$tgt" "$pkg" "$runs" "${3:-}" <<'PY'
+import json, statistics, subprocess, sys, time
+driver, target, package, runs, results = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
 actions = ['timeout', '30']
 for i in range(runs):
     actions += ['echo', 'begin trivial', 'start', '"%s" dialog' % target, 'wait', 'exe=uitarget.exe',
@@ -54,9 +56,12 @@ for line in p.stdout:
 p.wait()
 if len(times['trivial']) != runs or len(times['package']) != runs:
     sys.exit('bench-wizard-start: a run failed (%d and %d of %d measured)' % (len(times['trivial']), len(times['package']), runs))
+if results:
+    with open(results, 'w') as f:
+        json.dump(times, f)
 t, w = statistics.median(times['trivial']), statistics.median(times['package'])
 print('== time from start to the first window under Wine, median of %d' % runs)
-print('  trivial dialog program:     %.3f s' % t)
-print('  package, first wizard page: %.3f s' % w)
+print('  trivial dialog program:     %.3f s (min %.3f, max %.3f)' % (t, min(times['trivial']), max(times['trivial'])))
+print('  package, first wizard page: %.3f s (min %.3f, max %.3f)' % (w, min(times['package']), max(times['package'])))
 print('  ratio: %.2f (goal: at most 1.5)' % (w / t))
 PY

@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 fonts-liberation xvfb xdotool imagemagick xauth
   fonts-vlgothic locales
-  cabextract gcab mscompress bc osslsigncode icoutils openssl
+  cabextract gcab mscompress bc osslsigncode icoutils openssl gzip xz-utils
 )
 
 missing=()
