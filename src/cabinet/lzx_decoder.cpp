@@ -6,7 +6,6 @@ namespace {
 
 using cabinet_detail::BitWord;
 using cabinet_detail::CodecTag;
-using cabinet_detail::CopyBytes;
 using cabinet_detail::CopyMatch;
 using cabinet_detail::kWordBits;
 using cabinet_detail::Le32;

@@ -215,20 +215,29 @@ std::int32_t CloseOutput(Extraction& x, const CabinetNotification& n) {
     }
     // A named file is closed first, so that a late write error keeps it from its final name; an
     // anonymous one lives only as long as its handle.
-    const bool named = !x.temporary.empty();
-    if (named && close(n.fileHandle) != 0) {
-        x.Fail(x.output, "cannot write", true);
-        return DropTemporary(x);
-    }
-    if (!NameOutput(x, n.fileHandle)) {
-        x.Fail(x.output, "cannot replace", true);
-        if (!named) close(n.fileHandle);
-        return DropTemporary(x);
-    }
-    if (!named && close(n.fileHandle) != 0) {
-        x.Fail(x.output, "cannot write", true);
-        unlink(x.output.c_str());
-        return DropTemporary(x);
+    if (!x.temporary.empty()) {
+        if (close(n.fileHandle) != 0) {
+            x.Fail(x.output, "cannot write", true);
+            return DropTemporary(x);
+        }
+        if (!NameOutput(x, n.fileHandle)) {
+            x.Fail(x.output, "cannot replace", true);
+            return DropTemporary(x);
+        }
+    } else {
+        const bool placed = NameOutput(x, n.fileHandle);
+        const int placeError = errno;
+        const bool closed = close(n.fileHandle) == 0;
+        if (!placed) {
+            errno = placeError;
+            x.Fail(x.output, "cannot replace", true);
+            return DropTemporary(x);
+        }
+        if (!closed) {
+            x.Fail(x.output, "cannot write", true);
+            unlink(x.output.c_str());
+            return DropTemporary(x);
+        }
     }
     ForgetTemporaryFile();
     ++x.files;
