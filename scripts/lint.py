@@ -28,7 +28,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CHECKED_FOLDERS = ("src", "tools")
 # The Windows build's flags that clang does not take; they change code generation only.
 GCC_ONLY_FLAGS = {"-fno-tree-loop-distribute-patterns", "-malign-data=abi", "-mpreferred-stack-boundary=2",
-                  "-fno-inline-functions-called-once", "-fno-partial-inlining", "-fno-tree-ch", "-fipa-pta"}
+                  "-fno-inline-functions-called-once", "-fno-partial-inlining", "-fno-tree-ch", "-fipa-pta",
+                  "-fno-thread-jumps", "-fno-tree-loop-im", "-fno-move-loop-invariants", "-fno-shrink-wrap",
+                  "-mno-accumulate-outgoing-args"}
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp")
 
 
