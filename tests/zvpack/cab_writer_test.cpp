@@ -170,6 +170,11 @@ TEST(CabWriter, MszipBlocksReferToThePreviousBlock) {
 }
 
 TEST(CabWriter, RefusesWhatCannotBeWritten) {
+    const auto manyFiles = [](std::size_t n) {
+        CabFolderSpec folder = Folder(Stored, {});
+        folder.files.assign(n, File("f", {}));
+        return std::vector<CabFolderSpec>{folder};
+    };
     struct Case {
         const char* what;
         std::vector<CabFolderSpec> folders;
@@ -190,6 +195,11 @@ TEST(CabWriter, RefusesWhatCannotBeWritten) {
          }),
          "more than two cabinets"},
         {"block size", {}, Opt([](CabWriterOptions& o) { o.blockSize = 32769; }), "block size"},
+        {"too many files", manyFiles(CAB_FIRST_SPECIAL_FOLDER + 1), {}, "65533 files, more than the 65532"},
+        {"too many folders",
+         std::vector<CabFolderSpec>(CAB_FIRST_SPECIAL_FOLDER + 1, Folder(Stored, {})),
+         {},
+         "65533 folders, more than the 65532"},
     };
     for (const Case& c : cases) {
         CabinetSet set;
@@ -201,6 +211,7 @@ TEST(CabWriter, RefusesWhatCannotBeWritten) {
     std::string error;
     EXPECT_TRUE(WriteCabinetSet({Folder(Stored, {File(std::string(255, 'n'), {})})}, {}, set, error))
         << error;
+    EXPECT_TRUE(WriteCabinetSet(manyFiles(CAB_FIRST_SPECIAL_FOLDER), {}, set, error)) << error;
 }
 
 // The streaming writer, reading each file from disk as it packs it, writes the bytes the two-pass

@@ -49,9 +49,6 @@ namespace {
 using cabinet_detail::PutLe16;
 using cabinet_detail::PutLe32;
 
-// Files and folders per cabinet: the folder indexes from here up are no folder numbers.
-constexpr std::size_t kMaxEntries = CAB_FIRST_SPECIAL_FOLDER;
-
 // The bytes of a folder's files one after another, read a block at a time: from memory, or from the
 // file each names (opened when its first byte is wanted, closed after its last).
 class FolderBytes {
@@ -162,8 +159,8 @@ class StreamWriter {
             if (FolderSize(folder) > maxFolder) return Fail(error_, "folder of more than 65535 data blocks");
             fileCount += folder.files.size();
         }
-        if (folders.size() > kMaxEntries || fileCount > kMaxEntries)
-            return Fail(error_, "too many folders or files for one cabinet");
+        const std::string tooMany = EntryCountProblem(folders.size(), fileCount);
+        if (!tooMany.empty()) return Fail(error_, tooMany);
         if (layout_) *layout_ = {};
         if (!sink_.Begin(headSize)) return false;
         size_ = headSize;

@@ -35,9 +35,6 @@ namespace {
 using cabinet_detail::PutLe16;
 using cabinet_detail::PutLe32;
 
-// Files and folders per cabinet: the folder indexes from here up are no folder numbers.
-constexpr std::size_t kMaxEntries = CAB_FIRST_SPECIAL_FOLDER;
-
 // ---------------------------------------------------------------------------------------------------
 // Layout records
 
@@ -410,10 +407,8 @@ bool Emit(const Layout& layout, const CabWriterOptions& o, CabinetSet& out, std:
             if (f.firstCab < c && f.lastCab >= c) entries.push_back(&f);
         for (const FileRec& f : layout.files)
             if (f.firstCab == c) entries.push_back(&f);
-        if (segs.size() > kMaxEntries || entries.size() > kMaxEntries) {
-            error = "too many folders or files for one cabinet";
-            return false;
-        }
+        error = EntryCountProblem(segs.size(), entries.size());
+        if (!error.empty()) return false;
 
         std::vector<std::uint8_t> b;
         CabinetLayout lay;
@@ -508,6 +503,17 @@ bool Emit(const Layout& layout, const CabWriterOptions& o, CabinetSet& out, std:
 }
 
 } // namespace
+
+std::string EntryCountProblem(std::size_t folders, std::size_t files) {
+    constexpr std::size_t kLimit = CAB_FIRST_SPECIAL_FOLDER; // indexes from here up mark continued files
+    const auto problem = [](std::size_t count, const char* what) {
+        return std::to_string(count) + " " + what + ", more than the " + std::to_string(kLimit) +
+               " one cabinet can hold";
+    };
+    if (files > kLimit) return problem(files, "files");
+    if (folders > kLimit) return problem(folders, "folders");
+    return {};
+}
 
 bool WriteCabinetSet(const std::vector<CabFolderSpec>& folders, const CabWriterOptions& options,
                      CabinetSet& out, std::string& error) {

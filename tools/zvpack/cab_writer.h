@@ -92,6 +92,10 @@ struct CabinetSet {
     std::vector<CabinetLayout> layouts;
 };
 
+// Why a cabinet cannot hold this many folders or files (each count must stay below the folder indexes
+// that mark continued files), with the counts and the limit; empty when both fit.
+std::string EntryCountProblem(std::size_t folders, std::size_t files);
+
 // Writes the folders into one cabinet, or a set when the options ask for splits. Returns false and a
 // one-line reason (e.g. "file name longer than 255 bytes: ...") when the input cannot be written.
 bool WriteCabinetSet(const std::vector<CabFolderSpec>& folders, const CabWriterOptions& options,
