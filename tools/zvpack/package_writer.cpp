@@ -109,7 +109,7 @@ std::vector<std::uint8_t> ScrambledHeader(const HeaderSpec& spec, const std::vec
     return out;
 }
 
-// The spec with the stub image's CRC-32 when it asks for the image record.
+// The header description with the stub image's CRC-32 filled in when it asks for the image record.
 HeaderSpec WithImageCrc(HeaderSpec spec, const std::vector<std::uint8_t>& stub) {
     if (spec.imageRecord) spec.imageCrc = StubImageCrc(stub.data(), stub.size());
     return spec;
